@@ -1,0 +1,64 @@
+# Shared helpers for the project's targets.
+#
+# Every folder of sources is one static library built from the files it holds (globbed with
+# CONFIGURE_DEPENDS, so a new file needs no edit here). Type registrations are static objects, so
+# executables link the libraries whole: otherwise the linker would drop a behaviour that no code
+# names directly and the scene loader would not know it.
+
+# Links libraries whole into an executable (see above).
+function(swl_link_whole target)
+  foreach(lib ${ARGN})
+    # The archive once whole (so its registrations stay), and once as a target for its usage
+    # requirements; the second adds no objects because the first already defined them all.
+    target_link_libraries(${target} PRIVATE -Wl,--whole-archive $<TARGET_FILE:${lib}>
+                          -Wl,--no-whole-archive ${lib})
+  endforeach()
+endfunction()
+
+# One test executable per test folder, from the files it holds.
+function(swl_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  swl_link_whole(${name} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE swl_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE SWL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SWL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# A library built from every .cpp under the given folders (relative to the calling folder).
+function(swl_library_dirs name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(_src "")
+  foreach(d ${ARG_DIRS})
+    file(GLOB_RECURSE _s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND _src ${_s})
+  endforeach()
+  if(NOT _src)
+    # A layer without sources yet still links as a library, so its users need no special case.
+    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${_stub} "// placeholder for a layer without sources\n")
+    set(_src ${_stub})
+  endif()
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# One benchmark executable per bench folder.
+function(swl_bench name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  swl_link_whole(${name} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE SWL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
