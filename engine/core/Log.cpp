@@ -25,9 +25,12 @@ LogLevel g_minEcho = LogLevel::Info;
 
 const char* LevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -37,12 +40,14 @@ std::string Demangle(const char* symbol) {
     std::string s(symbol);
     auto open = s.find('(');
     auto plus = s.find('+', open == std::string::npos ? 0 : open);
-    if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) return s;
+    if (open == std::string::npos || plus == std::string::npos || plus <= open + 1)
+        return s;
     std::string mangled = s.substr(open + 1, plus - open - 1);
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                               std::free);
-    if (status != 0 || !out) return s;
+    std::unique_ptr<char, void (*)(void*)> out(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
+    if (status != 0 || !out)
+        return s;
     return s.substr(0, open + 1) + out.get() + s.substr(plus);
 }
 
@@ -50,9 +55,11 @@ std::string Demangle(const char* symbol) {
 
 void Log::Write(LogLevel level, std::string_view message) {
     std::lock_guard<std::mutex> lock(LogMutex());
-    for (LogCapture* c : Captures()) c->entries_.push_back({level, std::string(message)});
+    for (LogCapture* c : Captures())
+        c->entries_.push_back({level, std::string(message)});
     if (g_echo && level >= g_minEcho) {
-        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(message.size()), message.data());
+        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(message.size()),
+                     message.data());
     }
 }
 
@@ -121,18 +128,21 @@ std::vector<std::string> LogCapture::Messages(LogLevel level) const {
     std::lock_guard<std::mutex> lock(LogMutex());
     std::vector<std::string> out;
     for (auto& e : entries_)
-        if (e.level == level) out.push_back(e.message);
+        if (e.level == level)
+            out.push_back(e.message);
     return out;
 }
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
     std::lock_guard<std::mutex> lock(LogMutex());
     for (auto& e : entries_)
-        if (e.level == level && e.message.find(text) != std::string::npos) return true;
+        if (e.level == level && e.message.find(text) != std::string::npos)
+            return true;
     return false;
 }
 int LogCapture::Count(LogLevel level) const {
     std::lock_guard<std::mutex> lock(LogMutex());
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.level == level; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.level == level; }));
 }
 void LogCapture::Clear() {
     std::lock_guard<std::mutex> lock(LogMutex());

@@ -20,7 +20,7 @@ struct LogEntry {
 };
 
 class Log {
-public:
+  public:
     static void Write(LogLevel level, std::string_view message);
     static void Info(std::string_view message) { Write(LogLevel::Info, message); }
     static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
@@ -55,7 +55,7 @@ public:
 
 /// Records every log line written while it lives. Captures nest; each sees all lines.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -69,7 +69,7 @@ public:
     int Count(LogLevel level) const;
     void Clear();
 
-private:
+  private:
     friend class Log;
     std::vector<LogEntry> entries_;
 };

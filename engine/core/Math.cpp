@@ -16,8 +16,10 @@ Quaternion Euler(const Vector3& d) {
 namespace {
 float Wrap360(float a) {
     a = std::fmod(a, 360.0f);
-    if (a < 0) a += 360.0f;
-    if (a >= 360.0f) a -= 360.0f;
+    if (a < 0)
+        a += 360.0f;
+    if (a >= 360.0f)
+        a -= 360.0f;
     return a;
 }
 }  // namespace
@@ -44,19 +46,22 @@ Vector3 ToEuler(const Quaternion& qIn) {
 
 Quaternion AngleAxis(float degrees, const Vector3& axis) {
     Vector3 a = Normalized(axis);
-    if (a == Vector3(0)) return Identity();
+    if (a == Vector3(0))
+        return Identity();
     return glm::angleAxis(degrees * Deg2Rad, a);
 }
 
 Vector3 Normalized(const Vector3& v) {
     float len = glm::length(v);
-    if (len < 1e-5f) return Vector3(0);
+    if (len < 1e-5f)
+        return Vector3(0);
     return v / len;
 }
 
 Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     Vector3 z = Normalized(forward);
-    if (z == Vector3(0)) return Identity();
+    if (z == Vector3(0))
+        return Identity();
     Vector3 x = glm::cross(up, z);
     if (glm::length(x) < 1e-6f) {
         // Forward is parallel to up: pick any right vector that is perpendicular.
@@ -70,7 +75,8 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
 
 Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
     Vector3 a = Normalized(from), b = Normalized(to);
-    if (a == Vector3(0) || b == Vector3(0)) return Identity();
+    if (a == Vector3(0) || b == Vector3(0))
+        return Identity();
     return glm::rotation(a, b);
 }
 
@@ -81,27 +87,33 @@ float Angle(const Quaternion& a, const Quaternion& b) {
 
 float Angle(const Vector3& a, const Vector3& b) {
     float den = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
-    if (den < 1e-15f) return 0;
+    if (den < 1e-15f)
+        return 0;
     return std::acos(std::clamp(glm::dot(a, b) / den, -1.0f, 1.0f)) * Rad2Deg;
 }
 
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
+    return glm::slerp(a, b, Clamp01(t));
+}
 
 Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegrees) {
     float angle = Angle(from, to);
-    if (angle == 0) return to;
+    if (angle == 0)
+        return to;
     return glm::slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance) {
     Vector3 d = target - current;
     float len = glm::length(d);
-    if (len <= maxDistance || len == 0) return target;
+    if (len <= maxDistance || len == 0)
+        return target;
     return current + d / len * maxDistance;
 }
 
 float MoveTowards(float current, float target, float maxDelta) {
-    if (std::abs(target - current) <= maxDelta) return target;
+    if (std::abs(target - current) <= maxDelta)
+        return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 

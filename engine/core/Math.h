@@ -36,11 +36,15 @@ inline const Vector3 Up{0, 1, 0};
 inline const Vector3 Forward{0, 0, 1};
 inline const Vector3 Right{1, 0, 0};
 
-inline Quaternion Identity() { return Quaternion(1, 0, 0, 0); }
+inline Quaternion Identity() {
+    return Quaternion(1, 0, 0, 0);
+}
 
 /// Rotation of Euler angles in degrees: z first, then x, then y (fixed axes).
 Quaternion Euler(const Vector3& degrees);
-inline Quaternion Euler(float x, float y, float z) { return Euler(Vector3(x, y, z)); }
+inline Quaternion Euler(float x, float y, float z) {
+    return Euler(Vector3(x, y, z));
+}
 /// Euler angles in degrees, each in [0, 360), of a rotation (inverse of Euler).
 Vector3 ToEuler(const Quaternion& q);
 /// Rotation of an angle in degrees about an axis.
@@ -60,18 +64,28 @@ Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float max
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance);
 float MoveTowards(float current, float target, float maxDelta);
 
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 inline Color Lerp(const Color& a, const Color& b, float t) {
     t = Clamp01(t);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 /// Length of v, or 0 for the zero vector.
-inline float Magnitude(const Vector3& v) { return glm::length(v); }
+inline float Magnitude(const Vector3& v) {
+    return glm::length(v);
+}
 /// v scaled to length 1, or the zero vector when v is (nearly) zero.
 Vector3 Normalized(const Vector3& v);
-inline float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+inline float Distance(const Vector3& a, const Vector3& b) {
+    return glm::length(a - b);
+}
 
 /// Translation, rotation, scale matrix.
 Matrix4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale);

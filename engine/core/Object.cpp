@@ -46,6 +46,8 @@ bool Object::IsAlive(std::uint32_t slot, std::uint32_t generation) {
     return slot < t.generation.size() && t.used[slot] && t.generation[slot] == generation;
 }
 
-std::size_t Object::LiveCount() { return Slots().live; }
+std::size_t Object::LiveCount() {
+    return Slots().live;
+}
 
 }  // namespace engine

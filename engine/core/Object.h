@@ -14,7 +14,7 @@ namespace engine {
 struct TypeInfo;
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -35,10 +35,10 @@ public:
     /// Number of live objects (for leak checks in tests).
     static std::size_t LiveCount();
 
-protected:
+  protected:
     std::string name_;
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     std::uint32_t slot_;
@@ -50,13 +50,13 @@ private:
 /// of the frame in which Destroy was called) or when it was never set.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) { Reset(p); }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : ptr_(o.Raw()), slot_(o.slot_), gen_(o.gen_) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o)
+        : ptr_(o.Raw()), slot_(o.slot_), gen_(o.gen_) {}
 
     void Reset(T* p = nullptr) {
         ptr_ = p;
@@ -86,7 +86,7 @@ public:
     bool operator==(std::nullptr_t) const { return !IsAlive(); }
     bool operator==(const T* p) const { return Get() == p; }
 
-private:
+  private:
     template <class U>
     friend class Ref;
     T* ptr_check() const;
@@ -102,7 +102,8 @@ struct MissingReferenceError : std::exception {
 
 template <class T>
 T* Ref<T>::ptr_check() const {
-    if (!IsAlive()) throw MissingReferenceError{};
+    if (!IsAlive())
+        throw MissingReferenceError{};
     return ptr_;
 }
 
@@ -111,6 +112,8 @@ template <class T>
 bool Alive(const Ref<T>& r) {
     return r.IsAlive();
 }
-inline bool Alive(const Object* o) { return o && Object::IsAlive(o->Slot(), o->Generation()); }
+inline bool Alive(const Object* o) {
+    return o && Object::IsAlive(o->Slot(), o->Generation());
+}
 
 }  // namespace engine

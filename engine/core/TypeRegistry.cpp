@@ -17,20 +17,23 @@ Tables& T() {
 const MethodInfo* TypeInfo::FindMethod(const std::string& n) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (const MethodInfo& m : t->methods)
-            if (m.name == n && (t == this || !m.isPrivate)) return &m;
+            if (m.name == n && (t == this || !m.isPrivate))
+                return &m;
     return nullptr;
 }
 
 const FieldInfo* TypeInfo::FindField(const std::string& n) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (const FieldInfo& f : t->fields)
-            if (f.name == n) return &f;
+            if (f.name == n)
+                return &f;
     return nullptr;
 }
 
 const std::string& TypeInfo::DisplayName() const {
     static thread_local std::string fallback;
-    if (!name.empty()) return name;
+    if (!name.empty())
+        return name;
     fallback = cppType.name();
     return fallback;
 }
@@ -53,7 +56,8 @@ const TypeInfo* TypeRegistry::Find(std::type_index t) {
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> out;
-    for (auto& [n, t] : T().byName) out.push_back(t);
+    for (auto& [n, t] : T().byName)
+        out.push_back(t);
     return out;
 }
 

@@ -103,7 +103,8 @@ struct TypeInfo {
     /// True if this type is `other` or derives from it.
     bool IsA(const TypeInfo* other) const {
         for (const TypeInfo* t = this; t; t = t->base)
-            if (t == other) return true;
+            if (t == other)
+                return true;
         return false;
     }
     /// Method by name on this class or a base class (own class first). Private methods of a
@@ -122,7 +123,7 @@ TypeInfo& TypeOf() {
 }
 
 class TypeRegistry {
-public:
+  public:
     static void Add(TypeInfo& type);
     /// Registered type by name, nullptr when unknown.
     static const TypeInfo* Find(const std::string& name);

@@ -1,13 +1,15 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace testsupport {
 
-std::string SourcePath(const std::string& relative) { return std::string(SWL_SOURCE_DIR) + "/" + relative; }
+std::string SourcePath(const std::string& relative) {
+    return std::string(SWL_SOURCE_DIR) + "/" + relative;
+}
 
 std::string TempDir(const std::string& tag) {
     static std::atomic<int> counter{0};

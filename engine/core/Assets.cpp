@@ -1,0 +1,123 @@
+#include "engine/core/Assets.h"
+
+#include <filesystem>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneLoader.h"
+
+namespace engine {
+
+Assets::Assets(std::string root) : root_(std::move(root)) {}
+Assets::~Assets() = default;
+
+std::unordered_map<std::type_index, Assets::Kind>& Assets::Kinds() {
+    static std::unordered_map<std::type_index, Kind> k;
+    return k;
+}
+std::unordered_map<const void*, std::string>& Assets::Names() {
+    static std::unordered_map<const void*, std::string> n;
+    return n;
+}
+
+std::string Assets::NameOf(const void* asset) {
+    auto it = Names().find(asset);
+    return it == Names().end() ? std::string() : it->second;
+}
+
+std::string Assets::Resolve(const std::string& relative) const {
+    std::filesystem::path p(relative);
+    if (relative.empty() || p.is_absolute())
+        return {};
+    for (auto& part : p)
+        if (part == "..")
+            return {};
+    return (std::filesystem::path(root_.empty() ? "." : root_) / p).string();
+}
+
+GameObject* Assets::GetPrefab(const std::string& path, std::string& error) {
+    auto it = prefabs_.find(path);
+    if (it != prefabs_.end() && it->second)
+        return it->second.get();
+    for (auto& loading : loadingPrefabs_)
+        if (loading == path) {
+            std::string chain;
+            for (auto& l : loadingPrefabs_)
+                chain += l + " -> ";
+            error = "cycle of pre-built objects: " + chain + path;
+            return nullptr;
+        }
+    if (Resolve(path).empty()) {
+        error = "'" + path + "' is not a path inside the asset folder";
+        return nullptr;
+    }
+    loadingPrefabs_.push_back(path);
+    SceneLoader loader(*this);
+    auto root = loader.LoadPrefab(path);
+    loadingPrefabs_.pop_back();
+    if (!root) {
+        error = "cannot load pre-built object '" + path + "'";
+        return nullptr;
+    }
+    if (!loader.Errors().empty())
+        error = loader.Errors().front();
+    GameObject* raw = root.get();
+    prefabs_[path] = std::move(root);
+    return raw;
+}
+
+std::string Assets::PrefabPath(const GameObject* root) const {
+    for (auto& [path, go] : prefabs_)
+        if (go.get() == root)
+            return path;
+    return {};
+}
+
+std::shared_ptr<void> Assets::GetErased(std::type_index type, const Json& value, std::string& error) {
+    auto kind = Kinds().find(type);
+    if (kind == Kinds().end()) {
+        error = std::string("no asset kind is registered for ") + type.name();
+        return nullptr;
+    }
+    if (value.is_object()) {
+        ReadContext ctx("(inline asset)", this, nullptr);
+        auto a = kind->second.load(value, ctx);
+        if (!a)
+            error = ctx.Errors().empty() ? "the inline asset cannot be read" : ctx.Errors().front();
+        return a;
+    }
+    if (!value.is_string()) {
+        error = "expected the name of an asset or an inline asset object";
+        return nullptr;
+    }
+    std::string name = value.get<std::string>();
+    auto cached = cache_.find({type, name});
+    if (cached != cache_.end())
+        return cached->second;
+    std::string rel = kind->second.folder + "/" + name + ".json";
+    std::string full = Resolve(rel);
+    std::string text;
+    if (full.empty() || !ReadTextFile(full, text)) {
+        error = "no asset '" + name + "' (" + rel + ")";
+        return nullptr;
+    }
+    ReadContext ctx(rel, this, nullptr);
+    Json data;
+    try {
+        data = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        ctx.Error(std::string("malformed JSON: ") + e.what());
+        error = ctx.Errors().front();
+        return nullptr;
+    }
+    auto a = kind->second.load(data, ctx);
+    if (!a) {
+        error = ctx.Errors().empty() ? "asset '" + name + "' cannot be read" : ctx.Errors().front();
+        return nullptr;
+    }
+    Names()[a.get()] = name;
+    cache_[{type, name}] = a;
+    return a;
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+/// Components: the parts of a scene object. Every component can be enabled and disabled and has
+/// the lifecycle steps below; Behaviour is the base of game scripts.
+///
+/// Lifecycle (see World for the frame order):
+/// - Awake: once, when the component comes into being on an object active in the hierarchy, or
+///   when its object is first activated. At a scene load every Awake of the scene runs before any
+///   Start; an instantiation runs the Awakes of the new tree before it returns.
+/// - OnEnable / OnDisable: whenever the enabled flag or the object's activity changes.
+/// - Start: once, before the first Update, only while enabled and active.
+/// - FixedUpdate each physics step, Update and LateUpdate each frame (Behaviours only).
+/// - OnDestroy: at the end of the frame in which Destroy was called, if Awake ran.
+#include <cstdint>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+struct TypeInfo;
+
+class Component : public Object {
+  public:
+    ~Component() override;
+
+    GameObject* GetGameObject() const { return gameObject_; }
+    Transform* GetTransform() const;
+    /// The run-time type from the registry (set by the factory or AddComponent).
+    const TypeInfo& GetType() const { return *type_; }
+
+    bool IsEnabled() const { return enabled_; }
+    /// Runs OnEnable or OnDisable when the object is active in the hierarchy.
+    void SetEnabled(bool enabled);
+    /// Enabled, on an object active in the hierarchy, and not destroyed yet.
+    bool IsActiveAndEnabled() const;
+
+    /// Starts a routine on this component: it runs up to its first wait inside this call. Fails
+    /// with an error line (and an empty handle) when the object is inactive.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    /// Calls a method registered under this name (editor-wired events, animation events).
+    /// Returns false with an error line when there is none.
+    bool Invoke(const std::string& method, const MethodArg& arg = {});
+
+    // Typed searches on the component's own object, as on GameObject.
+    template <class T>
+    T* GetComponent() const;
+
+    // Lifecycle steps; overridden by subclasses.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Physics messages, delivered after each step to the components of both sides.
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnCollisionExit(const Collision& /*collision*/) {}
+
+    /// Per-frame steps this component takes part in. Engine components that never use them leave
+    /// the flags clear and so cost nothing per frame.
+    enum Receives : std::uint8_t { kNone = 0, kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, kAll = 7 };
+
+  protected:
+    explicit Component(std::uint8_t receives = kNone) : receives_(receives) {}
+
+  private:
+    friend class GameObject;
+    friend class World;
+    friend class Cloner;
+    friend class SceneLoader;
+    GameObject* gameObject_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    // Lifecycle bookkeeping (World).
+    bool awoken_ = false;
+    bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool started_ = false;
+    bool startQueued_ = false;
+    std::uint8_t receives_;
+    std::int32_t updateIndex_ = -1;
+    std::int32_t fixedIndex_ = -1;
+    std::int32_t lateIndex_ = -1;
+    std::uint32_t routineCount_ = 0;
+};
+
+/// Base of game scripts: takes part in every per-frame step.
+class Behaviour : public Component {
+  protected:
+    Behaviour() : Component(kAll) {}
+};
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+Scene::~Scene() = default;
+
+std::vector<GameObject*> Scene::GetRootObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(roots_.size());
+    for (auto& r : roots_)
+        out.push_back(r.get());
+    return out;
+}
+
+void Scene::AddRoot(std::unique_ptr<GameObject> go) {
+    go->scene_ = this;
+    go->parent_ = nullptr;
+    roots_.push_back(std::move(go));
+}
+
+std::unique_ptr<GameObject> Scene::TakeRoot(GameObject* go) {
+    for (auto it = roots_.begin(); it != roots_.end(); ++it)
+        if (it->get() == go) {
+            auto owned = std::move(*it);
+            roots_.erase(it);
+            return owned;
+        }
+    return nullptr;
+}
+
+}  // namespace engine

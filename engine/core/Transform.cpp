@@ -1,0 +1,243 @@
+#include "engine/core/Transform.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+void Transform::MarkDirty() {
+    // A clean node has clean ancestors, so a dirty node's subtree is already dirty: stop there.
+    if (dirty_) {
+        ++version_;
+        return;
+    }
+    dirty_ = true;
+    ++version_;
+    for (auto& child : GetGameObject()->Children())
+        child->GetTransform()->MarkDirty();
+}
+
+std::uint32_t Transform::Version() const {
+    // Reading the world pose of a dirty node would not change its version, but a change of any
+    // ancestor marks this node too, so the counter alone is enough.
+    return version_;
+}
+
+void Transform::Recompute() const {
+    Transform* p = GetParent();
+    Matrix4 local = math::TRS(localPosition_, localRotation_, localScale_);
+    if (p) {
+        world_ = p->LocalToWorld() * local;
+        worldRotation_ = glm::normalize(p->GetRotation() * localRotation_);
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+}
+
+const Matrix4& Transform::LocalToWorld() const {
+    if (dirty_)
+        Recompute();
+    return world_;
+}
+
+void Transform::SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const Quaternion& r) {
+    localRotation_ = glm::normalize(r);
+    MarkDirty();
+}
+void Transform::SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    MarkDirty();
+}
+
+Vector3 Transform::GetPosition() const {
+    return Vector3(LocalToWorld()[3]);
+}
+
+Quaternion Transform::GetRotation() const {
+    if (dirty_)
+        Recompute();
+    return worldRotation_;
+}
+
+Vector3 Transform::GetLossyScale() const {
+    Transform* p = GetParent();
+    return p ? p->GetLossyScale() * localScale_ : localScale_;
+}
+
+void Transform::SetPosition(const Vector3& p) {
+    Transform* parent = GetParent();
+    SetLocalPosition(parent ? Vector3(glm::inverse(parent->LocalToWorld()) * Vector4(p, 1)) : p);
+}
+
+void Transform::SetRotation(const Quaternion& r) {
+    Transform* parent = GetParent();
+    SetLocalRotation(parent ? glm::inverse(parent->GetRotation()) * r : r);
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {
+    SetPosition(p);
+    SetRotation(r);
+}
+
+void Transform::Translate(const Vector3& d, bool local) {
+    SetPosition(GetPosition() + (local ? TransformDirection(d) : d));
+}
+
+void Transform::Rotate(const Vector3& degrees, bool local) {
+    Quaternion q = math::Euler(degrees);
+    if (local)
+        SetLocalRotation(localRotation_ * q);
+    else
+        SetRotation(q * GetRotation());
+}
+
+void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
+    Vector3 d = worldPoint - GetPosition();
+    if (glm::length(d) < 1e-6f)
+        return;
+    SetRotation(math::LookRotation(d, up));
+}
+
+Transform* Transform::GetParent() const {
+    GameObject* p = GetGameObject()->GetParent();
+    return p ? p->GetTransform() : nullptr;
+}
+
+int Transform::ChildCount() const {
+    return static_cast<int>(GetGameObject()->Children().size());
+}
+
+Transform* Transform::GetChild(int index) const {
+    auto& c = GetGameObject()->Children();
+    if (index < 0 || index >= static_cast<int>(c.size()))
+        return nullptr;
+    return c[index]->GetTransform();
+}
+
+namespace {
+std::vector<std::unique_ptr<GameObject>>* SiblingList(GameObject* go) {
+    if (go->GetParent())
+        return const_cast<std::vector<std::unique_ptr<GameObject>>*>(&go->GetParent()->Children());
+    if (go->GetScene())
+        return const_cast<std::vector<std::unique_ptr<GameObject>>*>(&go->GetScene()->Roots());
+    return nullptr;
+}
+}  // namespace
+
+int Transform::GetSiblingIndex() const {
+    auto* list = SiblingList(GetGameObject());
+    if (!list)
+        return 0;
+    for (std::size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].get() == GetGameObject())
+            return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto* list = SiblingList(GetGameObject());
+    if (!list)
+        return;
+    int from = GetSiblingIndex();
+    int last = static_cast<int>(list->size()) - 1;
+    index = index < 0 ? 0 : (index > last ? last : index);
+    if (from == index)
+        return;
+    auto item = std::move((*list)[from]);
+    list->erase(list->begin() + from);
+    list->insert(list->begin() + index, std::move(item));
+}
+
+void Transform::SetAsLastSibling() {
+    auto* list = SiblingList(GetGameObject());
+    if (list)
+        SetSiblingIndex(static_cast<int>(list->size()) - 1);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (auto& c : cur->GetGameObject()->Children())
+            if (c->GetName() == part) {
+                next = c->GetTransform();
+                break;
+            }
+        if (!next)
+            return nullptr;
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->GetParent())
+        if (t == other)
+            return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    GameObject* go = GetGameObject();
+    GameObject* newParent = parent ? parent->GetGameObject() : nullptr;
+    if (newParent == go->GetParent())
+        return;
+    if (parent && parent->IsChildOf(this))
+        return;  // would make a cycle
+
+    Vector3 pos = GetPosition();
+    Quaternion rot = GetRotation();
+    Vector3 scale = GetLossyScale();
+    bool wasActive = go->ActiveInHierarchy();
+
+    // Detach from the old place.
+    std::unique_ptr<GameObject> owned;
+    if (GameObject* old = go->GetParent()) {
+        auto& list = old->children_;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->get() == go) {
+                owned = std::move(*it);
+                list.erase(it);
+                break;
+            }
+    } else if (go->GetScene()) {
+        owned = go->GetScene()->TakeRoot(go);
+    }
+    if (!owned)
+        return;  // a template or an object not owned anywhere: leave it alone
+
+    go->parent_ = newParent;
+    if (newParent) {
+        go->SetSceneRecursive(newParent->scene_);
+        newParent->children_.push_back(std::move(owned));
+    } else {
+        World& w = World::Get();
+        w.GetScene().AddRoot(std::move(owned));
+        go->SetSceneRecursive(&w.GetScene());
+    }
+    dirty_ = false;  // force MarkDirty to walk the subtree
+    MarkDirty();
+    if (worldPositionStays) {
+        SetPosition(pos);
+        SetRotation(rot);
+        Transform* p = GetParent();
+        Vector3 ps = p ? p->GetLossyScale() : Vector3(1);
+        SetLocalScale(Vector3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                              ps.z != 0 ? scale.z / ps.z : scale.z));
+    }
+    bool nowActive = go->ActiveInHierarchy();
+    if (wasActive != nowActive && World::Current())
+        World::Current()->OnActivationChanged(*go, nowActive);
+}
+
+}  // namespace engine

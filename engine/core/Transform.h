@@ -1,0 +1,90 @@
+#pragma once
+/// Position, rotation and scale of a scene object, local to its parent. Every object has exactly
+/// one, as its first component. World values are cached and recomputed lazily after a change.
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Transform final : public Component {
+  public:
+    Transform() = default;
+
+    Vector3 GetLocalPosition() const { return localPosition_; }
+    Quaternion GetLocalRotation() const { return localRotation_; }
+    Vector3 GetLocalScale() const { return localScale_; }
+    void SetLocalPosition(const Vector3& p);
+    void SetLocalRotation(const Quaternion& r);
+    void SetLocalScale(const Vector3& s);
+    Vector3 GetLocalEulerAngles() const { return math::ToEuler(localRotation_); }
+    void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
+
+    Vector3 GetPosition() const;
+    Quaternion GetRotation() const;
+    /// World scale, exact for parents without skew.
+    Vector3 GetLossyScale() const;
+    void SetPosition(const Vector3& p);
+    void SetRotation(const Quaternion& r);
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& r);
+    Vector3 GetEulerAngles() const { return math::ToEuler(GetRotation()); }
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(math::Euler(degrees)); }
+
+    Vector3 Forward() const { return GetRotation() * Vector3(0, 0, 1); }
+    Vector3 Right() const { return GetRotation() * Vector3(1, 0, 0); }
+    Vector3 Up() const { return GetRotation() * Vector3(0, 1, 0); }
+    void SetForward(const Vector3& f) { SetRotation(math::LookRotation(f)); }
+
+    const Matrix4& LocalToWorld() const;
+    Matrix4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+    Vector3 TransformPoint(const Vector3& p) const { return Vector3(LocalToWorld() * Vector4(p, 1)); }
+    Vector3 InverseTransformPoint(const Vector3& p) const { return Vector3(WorldToLocal() * Vector4(p, 1)); }
+    Vector3 TransformDirection(const Vector3& d) const { return GetRotation() * d; }
+    Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(GetRotation()) * d; }
+
+    /// Moves by a vector in world space (or local space when `local`).
+    void Translate(const Vector3& d, bool local = false);
+    /// Turns by Euler angles in degrees about the local axes (or world axes when !local).
+    void Rotate(const Vector3& degrees, bool local = true);
+    /// Turns so that forward points at the target's world position.
+    void LookAt(const Vector3& worldPoint, const Vector3& up = Vector3(0, 1, 0));
+    void LookAt(const Transform& target, const Vector3& up = Vector3(0, 1, 0)) {
+        LookAt(target.GetPosition(), up);
+    }
+
+    // Hierarchy (kept by the objects; these are shortcuts).
+    Transform* GetParent() const;
+    /// Re-parents. With worldPositionStays the world pose is kept, otherwise the local values.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int ChildCount() const;
+    Transform* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    /// Descendant by a slash-separated path of names ("Body/Head"), inactive ones included.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* other) const;
+
+    /// Changes whenever the world pose of this transform may have changed (physics uses it to
+    /// notice objects moved by game code).
+    std::uint32_t Version() const;
+
+  private:
+    friend class GameObject;
+    friend class Cloner;
+    friend class SceneLoader;
+    void MarkDirty();
+    void Recompute() const;
+
+    Vector3 localPosition_{0};
+    Quaternion localRotation_{1, 0, 0, 0};
+    Vector3 localScale_{1};
+    mutable Matrix4 world_{1};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable bool dirty_ = true;
+    mutable std::uint32_t version_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CoreFixtures.h"
+#include "engine/core/SceneLoader.h"
+
+using namespace engine;
+using namespace coretest;
+
+namespace {
+
+struct CoreTest : ::testing::Test {
+    CoreTest() {
+        Journal().clear();
+        Log::SetEcho(false);
+    }
+    ~CoreTest() override { Log::SetEcho(true); }
+    World world;
+};
+
+GameObject* Make(const std::string& name, const std::string& tag, Transform* parent = nullptr) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->AddComponent<Recorder>()->tag = tag;
+    return go;
+}
+
+std::size_t IndexOf(const std::string& entry) {
+    auto& j = Journal();
+    return static_cast<std::size_t>(std::find(j.begin(), j.end(), entry) - j.begin());
+}
+
+const char* kThreeObjects = R"({
+  "objects": [
+    {"id": "a", "name": "A", "components": [{"type": "coretest::Recorder", "fields": {"tag": "a"}}],
+     "children": [
+       {"id": "a1", "name": "A1", "components": [{"type": "coretest::Recorder", "fields": {"tag": "a1"}}]}
+     ]},
+    {"id": "b", "name": "B", "components": [
+       {"type": "coretest::Recorder", "fields": {"tag": "b", "target": {"ref": "a"}, "peer": {"ref": "a1"}}}
+    ]}
+  ]
+})";
+
+}  // namespace
+
+TEST_F(CoreTest, SceneLoadRunsEveryAwakeBeforeAnyStartInSceneOrder) {
+    SceneLoader loader(world.GetAssets());
+    ASSERT_TRUE(loader.LoadSceneText(kThreeObjects, "three.json", world.GetScene()));
+    EXPECT_TRUE(Steps("Start").empty());
+    world.Tick(1.0f / 60);
+    EXPECT_EQ(Steps("Awake"), (std::vector<std::string>{"Awake:a", "Awake:a1", "Awake:b"}));
+    EXPECT_EQ(Steps("Start"), (std::vector<std::string>{"Start:a", "Start:a1", "Start:b"}));
+    EXPECT_LT(IndexOf("Awake:b"), IndexOf("Start:a"));
+    // References by id resolve to the object and to the first component of the wanted type.
+    auto* b = world.Find("B")->GetComponent<Recorder>();
+    EXPECT_EQ(b->target.Get(), world.Find("A"));
+    EXPECT_EQ(b->peer.Get(), world.Find("A1")->GetComponent<Recorder>());
+}
+
+TEST_F(CoreTest, FrameRunsFixedThenUpdateThenLateAndStartFirst) {
+    GameObject* go = Make("X", "x");
+    go->GetComponent<Recorder>()->logUpdates = true;
+    Journal().clear();
+    world.Tick(0.02f);
+    std::vector<std::string> expected{"Start:x", "FixedUpdate:x", "Update:x", "LateUpdate:x"};
+    EXPECT_EQ(Journal(), expected);
+}
+
+TEST_F(CoreTest, InstantiateAwakesBeforeReturningAndRepointsInnerReferences) {
+    GameObject* root = Make("Root", "root");
+    GameObject* child = Make("Child", "child", root->GetTransform());
+    GameObject* outside = Make("Outside", "out");
+    auto* rr = root->GetComponent<Recorder>();
+    rr->target = child;                            // inside the tree
+    rr->peer = outside->GetComponent<Recorder>();  // outside the tree
+    rr->count = 7;
+    world.Tick(1.0f / 60);
+    Journal().clear();
+
+    GameObject* clone = world.Instantiate(*root);
+    EXPECT_EQ(Steps("Awake"), (std::vector<std::string>{"Awake:root", "Awake:child"}));
+    EXPECT_TRUE(Steps("Start").empty());
+    auto* cr = clone->GetComponent<Recorder>();
+    EXPECT_EQ(cr->count, 7);
+    EXPECT_EQ(cr->target.Get(), clone->GetTransform()->GetChild(0)->GetGameObject());
+    EXPECT_NE(cr->target.Get(), child);
+    EXPECT_EQ(cr->peer.Get(), outside->GetComponent<Recorder>());
+    world.Tick(1.0f / 60);
+    EXPECT_EQ(Steps("Start"), (std::vector<std::string>{"Start:root", "Start:child"}));
+}
+
+TEST_F(CoreTest, DestroyedObjectIsAliveUntilTheFrameEnds) {
+    GameObject* go = Make("Doomed", "d");
+    Ref<GameObject> ref(go);
+    Ref<Recorder> comp(go->GetComponent<Recorder>());
+    world.Tick(1.0f / 60);
+    Destroy(go);
+    EXPECT_TRUE(ref);
+    EXPECT_TRUE(comp);
+    EXPECT_TRUE(Steps("OnDestroy").empty());
+    world.Tick(1.0f / 60);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(comp);
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_EQ(Steps("OnDestroy"), (std::vector<std::string>{"OnDestroy:d"}));
+    EXPECT_THROW((void)ref->GetName(), MissingReferenceError);
+}
+
+TEST_F(CoreTest, DestroyingAComponentLeavesItsObject) {
+    GameObject* go = Make("Host", "h");
+    auto* other = go->AddComponent<Other>();
+    Ref<Other> ref(other);
+    Destroy(other);
+    world.Tick(1.0f / 60);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(go->GetComponent<Other>(), nullptr);
+    EXPECT_NE(go->GetComponent<Recorder>(), nullptr);
+}
+
+TEST_F(CoreTest, ActivationRunsAwakeOnFirstActivationAndEnableDisable) {
+    GameObject* go = GameObject::Create("Later");
+    go->SetActive(false);
+    go->AddComponent<Recorder>()->tag = "l";
+    EXPECT_TRUE(Journal().empty());
+    go->SetActive(true);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Awake:l", "OnEnable:l"}));
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_EQ(Steps("Awake").size(), 1u);
+    EXPECT_EQ(Steps("OnDisable").size(), 1u);
+    EXPECT_EQ(Steps("OnEnable").size(), 2u);
+}
+
+TEST_F(CoreTest, SearchOrdersAndInactiveChildren) {
+    GameObject* root = Make("Root", "r");
+    GameObject* a = Make("A", "a", root->GetTransform());
+    GameObject* a1 = Make("A1", "a1", a->GetTransform());
+    GameObject* b = Make("B", "b", root->GetTransform());
+    b->SetActive(false);
+    root->AddComponent<Recorder>()->tag = "r2";
+
+    auto tags = [](const std::vector<Recorder*>& v) {
+        std::vector<std::string> out;
+        for (auto* r : v)
+            out.push_back(r->tag);
+        return out;
+    };
+    EXPECT_EQ(tags(root->GetComponentsInChildren<Recorder>()),
+              (std::vector<std::string>{"r", "r2", "a", "a1"}));
+    EXPECT_EQ(tags(root->GetComponentsInChildren<Recorder>(true)),
+              (std::vector<std::string>{"r", "r2", "a", "a1", "b"}));
+    EXPECT_EQ(b->GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(b->GetComponentInChildren<Recorder>(true)->tag, "b");
+    EXPECT_EQ(a1->GetComponentInParent<Recorder>()->tag, "a1");
+    EXPECT_EQ(tags(a1->GetComponentsInParent<Recorder>()), (std::vector<std::string>{"a1", "a", "r", "r2"}));
+    EXPECT_EQ(tags(world.FindObjectsOfType<Recorder>()), (std::vector<std::string>{"r", "r2", "a", "a1"}));
+    EXPECT_EQ(root->GetComponent<Behaviour>(), root->GetComponent<Recorder>());  // base-type search
+}
+
+TEST_F(CoreTest, InvokeByNameReachesRegisteredMethods) {
+    auto* r = Make("X", "x")->GetComponent<Recorder>();
+    LogCapture log;
+    EXPECT_TRUE(r->Invoke("Bump"));
+    EXPECT_TRUE(r->Invoke("Add", 4));
+    EXPECT_EQ(r->count, 5);
+    EXPECT_FALSE(r->Invoke("Missing"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Missing"));
+}
+
+TEST_F(CoreTest, FailingStepIsLoggedAndTheFrameGoesOn) {
+    struct Thrower : Behaviour {
+        void Update() override { throw std::runtime_error("boom in update"); }
+    };
+    GameObject::Create("T")->AddComponent<Thrower>();
+    auto* r = Make("R", "r")->GetComponent<Recorder>();
+    r->logUpdates = true;
+    LogCapture log;
+    world.Tick(1.0f / 60);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "boom in update"));
+    EXPECT_EQ(Steps("Update").size(), 1u);
+}
