@@ -28,7 +28,8 @@ int RunHeadless(const Options& o) {
                     s.Roots().size());
         std::fflush(stdout);
     };
-    if (!world.LoadSceneList()) return 1;
+    if (!world.LoadSceneList())
+        return 1;
     int first = o.level >= 0 ? o.level : 0;
     if (first >= world.SceneCountInBuildSettings()) {
         engine::Log::Errorf("--level {} is not in the scene list ({} scenes)", first,
@@ -37,7 +38,8 @@ int RunHeadless(const Options& o) {
     }
     world.LoadSceneNow(world.SceneList()[first], first);
     long long frames = o.frames > 0 ? o.frames : 600;
-    for (long long i = 0; i < frames; ++i) world.Tick(1.0f / 60.0f);
+    for (long long i = 0; i < frames; ++i)
+        world.Tick(1.0f / 60.0f);
     std::printf("ran %lld frames, %.2f s of game time\n", frames, world.GetTime().time);
     return 0;
 }
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
     Options o;
     app.add_flag("--headless", o.headless, "Run without a window at a fixed 1/60 s frame time");
     app.add_option("--frames", o.frames, "Number of frames to run, then exit")->check(CLI::NonNegativeNumber);
-    app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")->check(CLI::NonNegativeNumber);
+    app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--seed", o.seed, "Seed of the shared random generator");
     app.add_option("--assets", o.assets, "Asset folder (scene list, scenes, pre-built objects)")
         ->check(CLI::ExistingDirectory);

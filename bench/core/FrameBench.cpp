@@ -51,24 +51,25 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
     for (auto _ : state) {
         Plain** data = list.data();
         benchmark::DoNotOptimize(data);
-        for (int i = 0; i < n; ++i) data[i]->Update();
+        for (int i = 0; i < n; ++i)
+            data[i]->Update();
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_behaviour"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FrameWithEmptyBehaviours(benchmark::State& state) {
     Log::SetEcho(false);
     const int n = static_cast<int>(state.range(0));
     World world;
-    for (int i = 0; i < n; ++i) GameObject::Create("B")->AddComponent<Empty>();
+    for (int i = 0; i < n; ++i)
+        GameObject::Create("B")->AddComponent<Empty>();
     world.Tick(1.0f / 60);  // Start steps
-    for (auto _ : state) world.Tick(1.0f / 60);
-    state.counters["ns_per_behaviour"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    for (auto _ : state)
+        world.Tick(1.0f / 60);
+    state.counters["ns_per_behaviour"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FrameResumingRoutines(benchmark::State& state) {
@@ -80,10 +81,10 @@ void BM_FrameResumingRoutines(benchmark::State& state) {
         w->StartRoutine(w->Loop());
     }
     world.Tick(1.0f / 60);
-    for (auto _ : state) world.Tick(1.0f / 60);
-    state.counters["ns_per_routine"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    for (auto _ : state)
+        world.Tick(1.0f / 60);
+    state.counters["ns_per_routine"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -98,18 +98,19 @@ struct RoutineHandle {
 namespace detail {
 /// Called by the awaiters: records the wait of the routine being resumed. Throws when called
 /// outside of a routine driven by the world.
-void SetWait(std::coroutine_handle<> h, WaitKind kind, double seconds, std::function<bool()> cond);
+void SetWait(std::coroutine_handle<> h, WaitKind kind, double seconds);
+void SetWaitCondition(std::coroutine_handle<> h, std::function<bool()> cond);
 }  // namespace detail
 
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { detail::SetWait(h, WaitKind::Frame, 0, {}); }
+    void await_suspend(std::coroutine_handle<> h) const { detail::SetWait(h, WaitKind::Frame, 0); }
     void await_resume() const noexcept {}
 };
 
 struct NextFixedStep {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { detail::SetWait(h, WaitKind::FixedStep, 0, {}); }
+    void await_suspend(std::coroutine_handle<> h) const { detail::SetWait(h, WaitKind::FixedStep, 0); }
     void await_resume() const noexcept {}
 };
 
@@ -117,9 +118,7 @@ struct WaitSeconds {
     explicit WaitSeconds(double s) : seconds(s) {}
     double seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const {
-        detail::SetWait(h, WaitKind::Seconds, seconds, {});
-    }
+    void await_suspend(std::coroutine_handle<> h) const { detail::SetWait(h, WaitKind::Seconds, seconds); }
     void await_resume() const noexcept {}
 };
 
@@ -127,9 +126,7 @@ struct WaitUntil {
     explicit WaitUntil(std::function<bool()> c) : cond(std::move(c)) {}
     std::function<bool()> cond;
     bool await_ready() const { return cond(); }
-    void await_suspend(std::coroutine_handle<> h) {
-        detail::SetWait(h, WaitKind::Condition, 0, std::move(cond));
-    }
+    void await_suspend(std::coroutine_handle<> h) { detail::SetWaitCondition(h, std::move(cond)); }
     void await_resume() const noexcept {}
 };
 

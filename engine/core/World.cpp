@@ -619,7 +619,7 @@ void World::Resume(Record& r) {
     }
 }
 
-void detail::SetWait(std::coroutine_handle<> h, WaitKind kind, double seconds, std::function<bool()> cond) {
+void detail::SetWait(std::coroutine_handle<> h, WaitKind kind, double seconds) {
     World* w = World::Current();
     if (!w || !w->running_)
         throw std::logic_error("a routine wait was awaited outside a started routine");
@@ -629,7 +629,11 @@ void detail::SetWait(std::coroutine_handle<> h, WaitKind kind, double seconds, s
     r.until = w->time_.time + seconds;
     r.askedFrame = w->time_.frameCount;
     r.askedStep = w->time_.fixedStepCount;
-    r.cond = std::move(cond);
+}
+
+void detail::SetWaitCondition(std::coroutine_handle<> h, std::function<bool()> cond) {
+    SetWait(h, WaitKind::Condition, 0);
+    World::Current()->running_->cond = std::move(cond);
 }
 
 void World::ResumeRoutines(WaitKind phase) {

@@ -158,7 +158,8 @@ class World {
     std::size_t RoutineCount() const;
 
   private:
-    friend void detail::SetWait(std::coroutine_handle<>, WaitKind, double, std::function<bool()>);
+    friend void detail::SetWait(std::coroutine_handle<>, WaitKind, double);
+    friend void detail::SetWaitCondition(std::coroutine_handle<>, std::function<bool()>);
     struct Record;
     void AddSystem(std::unique_ptr<EngineSystem> s, std::type_index t);
     Component* InstantiateComponent(const Component& original, Transform* parent);

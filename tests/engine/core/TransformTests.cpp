@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/World.h"
+
+using namespace engine;
+
+namespace {
+void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+}  // namespace
+
+TEST(Space, EulerConventionsOfTheHost) {
+    // A positive turn about Y takes +Z toward +X.
+    ExpectNear(math::Euler(0, 90, 0) * Vector3(0, 0, 1), Vector3(1, 0, 0));
+    // z first, then x, then y about fixed axes: (90, 90, 0) takes +Z to -Y then leaves it.
+    ExpectNear(math::Euler(90, 90, 0) * Vector3(0, 0, 1), Vector3(0, -1, 0));
+    ExpectNear(math::Euler(0, 90, 90) * Vector3(1, 0, 0), Vector3(0, 1, 0));
+    // ToEuler inverts Euler away from the poles.
+    for (Vector3 e : {Vector3(10, 20, 30), Vector3(350, 100, 5), Vector3(45, 270, 180)}) {
+        Quaternion q = math::Euler(e);
+        EXPECT_LT(math::Angle(q, math::Euler(math::ToEuler(q))), 0.01f);
+    }
+    // LookRotation points +Z along forward, keeps +Y up.
+    Quaternion look = math::LookRotation(Vector3(1, 0, 1));
+    ExpectNear(look * Vector3(0, 0, 1), glm::normalize(Vector3(1, 0, 1)));
+    ExpectNear(look * Vector3(0, 1, 0), Vector3(0, 1, 0));
+}
+
+TEST(Space, WorldPoseThroughParentsAndReparenting) {
+    World world;
+    GameObject* parent = GameObject::Create("P");
+    parent->GetTransform()->SetPosition(Vector3(10, 0, 0));
+    parent->GetTransform()->SetRotation(math::Euler(0, 90, 0));
+    parent->GetTransform()->SetLocalScale(Vector3(2));
+    GameObject* child = GameObject::Create("C", parent->GetTransform());
+    child->GetTransform()->SetLocalPosition(Vector3(0, 0, 1));
+    ExpectNear(child->GetTransform()->GetPosition(), Vector3(12, 0, 0));
+    ExpectNear(child->GetTransform()->Forward(), Vector3(1, 0, 0));
+
+    // Moving the parent moves the child (cached world values are refreshed).
+    parent->GetTransform()->SetPosition(Vector3(0, 5, 0));
+    ExpectNear(child->GetTransform()->GetPosition(), Vector3(2, 5, 0));
+
+    // Re-parenting keeps the world pose, or the local values when asked.
+    child->GetTransform()->SetParent(nullptr);
+    ExpectNear(child->GetTransform()->GetPosition(), Vector3(2, 5, 0));
+    ExpectNear(child->GetTransform()->GetLossyScale(), Vector3(2));
+    child->GetTransform()->SetParent(parent->GetTransform(), false);
+    ExpectNear(child->GetTransform()->GetLocalPosition(), Vector3(2, 5, 0));
+    EXPECT_EQ(parent->GetTransform()->Find("C"), child->GetTransform());
+    EXPECT_EQ(child->GetTransform()->GetSiblingIndex(), 0);
+}
+
+TEST(Space, SiblingOrderIsEditable) {
+    World world;
+    GameObject* p = GameObject::Create("P");
+    GameObject* a = GameObject::Create("A", p->GetTransform());
+    GameObject* b = GameObject::Create("B", p->GetTransform());
+    b->GetTransform()->SetAsFirstSibling();
+    EXPECT_EQ(p->GetTransform()->GetChild(0)->GetGameObject(), b);
+    EXPECT_EQ(a->GetTransform()->GetSiblingIndex(), 1);
+}
+
+TEST(Randomness, SameSeedSameSequence) {
+    Random a(42), b(42), c(43);
+    bool differs = false;
+    for (int i = 0; i < 100; ++i) {
+        int x = a.Range(0, 10);
+        EXPECT_EQ(x, b.Range(0, 10));
+        EXPECT_GE(x, 0);
+        EXPECT_LT(x, 10);
+        differs |= x != c.Range(0, 10);
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(a.Range(5, 5), 5);
+    float f = a.Range(-1.0f, 1.0f);
+    EXPECT_GE(f, -1.0f);
+    EXPECT_LE(f, 1.0f);
+}
+
+TEST(InputSampling, PressAndReleaseAreSeenForOneFrameEvenWhenShorterThanAFrame) {
+    World world;
+    auto input = std::make_shared<ManualInput>();
+    Input::SetSource(input);
+    input->Press({100, 200});
+    world.Tick(1.0f / 60);
+    EXPECT_TRUE(Input::PointerDown());
+    EXPECT_TRUE(Input::PointerHeld());
+    EXPECT_EQ(Input::PointerPosition(), Vector2(100, 200));
+    world.Tick(1.0f / 60);
+    EXPECT_FALSE(Input::PointerDown());
+    EXPECT_TRUE(Input::PointerHeld());
+    // A tap that goes down and up between two samples.
+    input->Release();
+    world.Tick(1.0f / 60);
+    EXPECT_TRUE(Input::PointerUp());
+    input->Press({1, 1});
+    input->Release();
+    world.Tick(1.0f / 60);
+    EXPECT_TRUE(Input::PointerDown());
+    EXPECT_TRUE(Input::PointerUp());
+    EXPECT_FALSE(Input::PointerHeld());
+    input->next.keys[static_cast<int>(Key::A)] = true;
+    world.Tick(1.0f / 60);
+    EXPECT_TRUE(Input::GetKeyDown(Key::A));
+    Input::Reset();
+}
