@@ -406,17 +406,7 @@ void World::DestroyNow(Object* object) {
         } else if (go->scene_) {
             owned = go->scene_->TakeRoot(go);
         }
-        Delist(*go->transform_);
-        // Destroying the tree ends its components' list entries too.
-        std::vector<GameObject*> stack{go};
-        while (!stack.empty()) {
-            GameObject* g = stack.back();
-            stack.pop_back();
-            for (auto& c : g->components_)
-                Delist(*c);
-            for (auto& ch : g->children_)
-                stack.push_back(ch.get());
-        }
+        DelistTree(*go);
         owned.reset();
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         GameObject* go = c->gameObject_;
@@ -434,6 +424,19 @@ void World::DestroyNow(Object* object) {
     }
 }
 
+void World::DelistTree(GameObject& root) {
+    // Components of a tree that is going away leave the per-frame lists, inactive ones included.
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        for (auto& c : g->components_)
+            Delist(*c);
+        for (auto& ch : g->children_)
+            stack.push_back(ch.get());
+    }
+}
+
 // ---------------------------------------------------------------- scenes
 
 void World::UnloadScene() {
@@ -445,17 +448,8 @@ void World::UnloadScene() {
                 DeactivateRecursive(*root);
         for (auto& root : scene_->roots_)
             DestroyObjectTree(*root);
-        for (auto& root : scene_->roots_) {
-            std::vector<GameObject*> stack{root.get()};
-            while (!stack.empty()) {
-                GameObject* g = stack.back();
-                stack.pop_back();
-                for (auto& c : g->components_)
-                    Delist(*c);
-                for (auto& ch : g->children_)
-                    stack.push_back(ch.get());
-            }
-        }
+        for (auto& root : scene_->roots_)
+            DelistTree(*root);
         scene_->roots_.clear();
     }
     startQueue_.clear();
@@ -509,8 +503,9 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     return clone;
 }
 
-GameObject* World::Instantiate(const GameObject& original, const Vector3& position,
-                               const Quaternion& rotation, Transform* parent) {
+GameObject* World::Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+    // The pose is set before the clone's lifecycle runs, so its Awake already sees it.
     Cloner cloner;
     GameObject* clone = cloner.Clone(original, parent ? parent->GetGameObject() : nullptr, *scene_);
     clone->GetTransform()->SetPositionAndRotation(position, rotation);

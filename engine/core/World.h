@@ -178,6 +178,7 @@ class World {
     void DestroyNow(Object* object);
     void DestroyObjectTree(GameObject& go);
     static void MarkPending(GameObject& go);
+    void DelistTree(GameObject& root);
     void UnloadScene();
     void CompactLists();
 
