@@ -11,6 +11,7 @@
 /// - FixedUpdate each physics step, Update and LateUpdate each frame (Behaviours only).
 /// - OnDestroy: at the end of the frame in which Destroy was called, if Awake ran.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -93,7 +94,7 @@ class Component : public Object {
     std::int32_t updateIndex_ = -1;
     std::int32_t fixedIndex_ = -1;
     std::int32_t lateIndex_ = -1;
-    std::uint32_t routineCount_ = 0;
+    std::vector<std::uint64_t> routineIds_;  // live routines owned by this component
 };
 
 /// Base of game scripts: takes part in every per-frame step.

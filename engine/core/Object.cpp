@@ -26,6 +26,8 @@ Object::Object() {
         slot_ = static_cast<std::uint32_t>(t.generation.size());
         t.generation.push_back(1);
         t.used.push_back(false);
+        generations_ = t.generation.data();
+        slotCount_ = t.generation.size();
     }
     t.used[slot_] = true;
     generation_ = t.generation[slot_];
@@ -39,11 +41,6 @@ Object::~Object() {
     t.used[slot_] = false;
     t.free.push_back(slot_);
     --t.live;
-}
-
-bool Object::IsAlive(std::uint32_t slot, std::uint32_t generation) {
-    auto& t = Slots();
-    return slot < t.generation.size() && t.used[slot] && t.generation[slot] == generation;
 }
 
 std::size_t Object::LiveCount() {

@@ -29,8 +29,12 @@ class Object {
     /// True from the call to Destroy until the end of the frame, when destruction completes.
     bool IsDestroyPending() const { return destroyPending_; }
 
-    /// True while the slot still belongs to this object.
-    static bool IsAlive(std::uint32_t slot, std::uint32_t generation);
+    /// True while the slot still belongs to this object. Inline: every Ref test and the signal
+    /// bus's delivery run through it.
+    static bool IsAlive(std::uint32_t slot, std::uint32_t generation) {
+        // A slot's generation moves on when its object is destroyed, so a match means alive.
+        return slot < slotCount_ && generations_[slot] == generation;
+    }
 
     /// Number of live objects (for leak checks in tests).
     static std::size_t LiveCount();
@@ -44,6 +48,9 @@ class Object {
     std::uint32_t slot_;
     std::uint32_t generation_;
     bool destroyPending_ = false;
+    // View of the slot table's generations (Object.cpp keeps it current).
+    static inline const std::uint32_t* generations_ = nullptr;
+    static inline std::size_t slotCount_ = 0;
 };
 
 /// Weak reference: tests true while its target exists, false once it is destroyed (after the end

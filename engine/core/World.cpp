@@ -503,8 +503,8 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     return clone;
 }
 
-GameObject* World::Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
-                               Transform* parent) {
+GameObject* World::Instantiate(const GameObject& original, const Vector3& position,
+                               const Quaternion& rotation, Transform* parent) {
     // The pose is set before the clone's lifecycle runs, so its Awake already sees it.
     Cloner cloner;
     GameObject* clone = cloner.Clone(original, parent ? parent->GetGameObject() : nullptr, *scene_);
@@ -583,7 +583,7 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
     r.resume = r.top;
     routines_.push_back(std::move(rec));
     routineById_[r.id] = &r;
-    owner.routineCount_++;
+    owner.routineIds_.push_back(r.id);
     Resume(r);
     return RoutineHandle{r.id};
 }
@@ -603,15 +603,27 @@ void World::Resume(Record& r) {
                                                         : std::string("a destroyed component"));
         Log::Exception(r.top.promise().failure, where);
     }
-    if (finished || r.ended) {
-        if (!r.ended) {
-            r.ended = true;
-            routineById_.erase(r.id);
-            if (r.ownerRef)
-                r.owner->routineCount_--;
+    if (finished || r.ended)
+        EndRecord(r);
+}
+
+void World::EndRecord(Record& r) {
+    if (!r.ended) {
+        r.ended = true;
+        routineById_.erase(r.id);
+        if (r.ownerRef) {
+            auto& ids = r.owner->routineIds_;
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                if (ids[i] == r.id) {
+                    ids[i] = ids.back();
+                    ids.pop_back();
+                    break;
+                }
         }
-        r.DestroyFrame();
     }
+    // A routine that ends itself while it runs is destroyed once it has suspended.
+    if (!r.running)
+        r.DestroyFrame();
 }
 
 void detail::SetWait(std::coroutine_handle<> h, WaitKind kind, double seconds) {
@@ -653,11 +665,7 @@ void World::ResumeRoutines(WaitKind phase) {
                         due = r.cond();
                     } catch (...) {
                         Log::Exception(std::current_exception(), "routine wait condition");
-                        r.ended = true;
-                        routineById_.erase(r.id);
-                        if (r.ownerRef)
-                            r.owner->routineCount_--;
-                        r.DestroyFrame();
+                        EndRecord(r);
                         continue;
                     }
                     break;
@@ -674,27 +682,20 @@ void World::StopRoutine(Component& owner, RoutineHandle handle) {
     auto it = routineById_.find(handle.id);
     if (it == routineById_.end() || it->second->owner != &owner)
         return;
-    Record& r = *it->second;
-    r.ended = true;
-    routineById_.erase(it);
-    owner.routineCount_--;
-    if (!r.running)
-        r.DestroyFrame();  // a routine stopping itself is destroyed once it suspends
+    EndRecord(*it->second);
 }
 
 void World::StopAllRoutines(Component& owner) {
-    if (owner.routineCount_ == 0)
-        return;
-    for (auto& rp : routines_) {
-        Record& r = *rp;
-        if (r.owner != &owner || r.ended)
+    // By the owner's own list: a scene unload stops every component's routines, and walking all
+    // routines for each component would make that quadratic.
+    while (!owner.routineIds_.empty()) {
+        auto it = routineById_.find(owner.routineIds_.back());
+        if (it == routineById_.end()) {
+            owner.routineIds_.pop_back();
             continue;
-        r.ended = true;
-        routineById_.erase(r.id);
-        if (!r.running)
-            r.DestroyFrame();
+        }
+        EndRecord(*it->second);
     }
-    owner.routineCount_ = 0;
 }
 
 std::size_t World::RoutineCount() const {

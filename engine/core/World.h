@@ -174,6 +174,7 @@ class World {
     void DeactivateRecursive(GameObject& go);
     void ResumeRoutines(WaitKind phase);
     void Resume(Record& r);
+    void EndRecord(Record& r);
     void FinishDestructions();
     void DestroyNow(Object* object);
     void DestroyObjectTree(GameObject& go);
