@@ -12,6 +12,7 @@ namespace {
 
 struct Options {
     bool headless = false;
+    bool autoplay = false;
     long long frames = 0;  // 0: until the window closes (windowed) or 600 (headless)
     int level = -1;
     std::uint64_t seed = 1;
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Swarmline: steer a crowd of fighters down the track."};
     Options o;
     app.add_flag("--headless", o.headless, "Run without a window at a fixed 1/60 s frame time");
+    app.add_flag("--autoplay", o.autoplay, "Let the steering bot play (through the same input path as a finger)");
     app.add_option("--frames", o.frames, "Number of frames to run, then exit")->check(CLI::NonNegativeNumber);
     app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")
         ->check(CLI::NonNegativeNumber);

@@ -1,0 +1,239 @@
+// Frame time of the GL renderer on the machine's GL (Mesa's llvmpipe without a GPU; run with
+// LIBGL_ALWAYS_SOFTWARE=1 to force it) at 1280x720: a track with a crowd of running units of
+// thirteen bones each, against the bare baseline of the same number of instanced cubes (one per
+// bone, flat shaded, no shadows) drawn in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/animation/ProceduralClips.h"
+#include "engine/cameras/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/gl/Context.h"
+#include "engine/gl/SceneRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+gl::OffscreenContext* Context() {
+    static gl::OffscreenContext* ctx = [] {
+        Log::SetEcho(std::getenv("SWL_BENCH_LOG") != nullptr);
+        auto* c = new gl::OffscreenContext();
+        if (!c->Create(kWidth, kHeight)) {
+            std::fprintf(stderr, "no offscreen GL context: %s\n", c->Error().c_str());
+            delete c;
+            return static_cast<gl::OffscreenContext*>(nullptr);
+        }
+        std::fprintf(stderr, "GL: %s\n", c->Description().c_str());
+        return c;
+    }();
+    return ctx;
+}
+
+struct BoneDef {
+    Bone bone;
+    int parent;  // index into the table, -1 for the unit's root
+    Vector3 local;
+    PrimitiveMesh shape;
+    Vector3 size, offset;
+};
+
+// A small humanoid: the bone set the body clips animate, each with one primitive.
+const BoneDef kBones[] = {
+    {Bone::Pelvis, -1, {0, 0.9f, 0}, PrimitiveMesh::Capsule, {0.34f, 0.12f, 0.24f}, {0, 0, 0}},
+    {Bone::MiddleSpine, 0, {0, 0.2f, 0}, PrimitiveMesh::Capsule, {0.3f, 0.16f, 0.22f}, {0, 0.12f, 0}},
+    {Bone::Head, 1, {0, 0.35f, 0}, PrimitiveMesh::Sphere, {0.28f, 0.28f, 0.28f}, {0, 0.12f, 0}},
+    {Bone::LeftHips, 0, {-0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
+    {Bone::RightHips, 0, {0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
+    {Bone::LeftKnee, 3, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
+    {Bone::RightKnee, 4, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
+    {Bone::LeftFoot, 5, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
+    {Bone::RightFoot, 6, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
+    {Bone::LeftArm, 1, {-0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
+    {Bone::RightArm, 1, {0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
+    {Bone::LeftElbow, 9, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
+    {Bone::RightElbow, 10, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
+};
+static_assert(std::size(kBones) == kBoneCount);
+
+struct Unit {
+    Transform* bones[kBoneCount];
+    Quaternion rest[kBoneCount];
+    Vector3 pelvisRest;
+    float phase;
+};
+
+struct Track {
+    std::unique_ptr<World> world;
+    std::vector<Unit> units;
+    Camera* camera = nullptr;
+    std::vector<Matrix4> cubes;  // the baseline's instances: one cube per bone
+};
+
+std::unique_ptr<Track> MakeTrack(int count) {
+    auto t = std::make_unique<Track>();
+    t->world = std::make_unique<World>();
+    t->world->NewScene("Bench");
+    auto mat = [](const char* n, Color c) { return std::make_shared<Material>(n, c); };
+    auto ground = mat("Ground", {0.55f, 0.6f, 0.65f});
+    auto blue = mat("Blue", {0.2f, 0.45f, 1.0f});
+
+    GameObject* camGo = GameObject::Create("Main Camera");
+    t->camera = camGo->AddComponent<Camera>();
+    t->camera->clearFlags = CameraClearFlags::Skybox;
+    camGo->GetTransform()->SetPosition({0, 14, -16});
+    camGo->GetTransform()->LookAt(Vector3(0, 0, 8));
+
+    for (int i = 0; i < 4; ++i) {
+        GameObject* g = GameObject::Create("Road");
+        g->GetTransform()->SetPosition({0, 0, i * 20.0f});
+        g->GetTransform()->SetLocalScale({1.2f, 1, 2});
+        g->AddComponent<MeshFilter>()->mesh = PrimitiveMesh::Plane;
+        g->AddComponent<MeshRenderer>()->SetSharedMaterial(ground);
+    }
+
+    const int perRow = count <= 100 ? 10 : 25;
+    const float spacing = 0.45f;
+    for (int i = 0; i < count; ++i) {
+        GameObject* u = GameObject::Create("Unit");
+        const int row = i / perRow, col = i % perRow;
+        u->GetTransform()->SetPosition({(col - perRow * 0.5f) * spacing, 0, 12.0f - row * spacing});
+        u->GetTransform()->SetLocalScale(Vector3(0.6f));
+        Unit unit;
+        unit.phase = static_cast<float>(i % 7) * 0.09f;
+        std::vector<BodyPart> parts;
+        for (int b = 0; b < kBoneCount; ++b) {
+            const BoneDef& d = kBones[b];
+            Transform* parent = d.parent < 0 ? u->GetTransform() : unit.bones[d.parent];
+            GameObject* bone = GameObject::Create(BoneName(d.bone), parent);
+            bone->GetTransform()->SetLocalPosition(d.local);
+            unit.bones[b] = bone->GetTransform();
+            unit.rest[b] = bone->GetTransform()->GetLocalRotation();
+            BodyPart p;
+            p.bone = Ref<Transform>(bone->GetTransform());
+            p.shape = d.shape;
+            p.size = d.size;
+            p.offset = d.offset;
+            parts.push_back(p);
+        }
+        unit.pelvisRest = kBones[0].local;
+        auto* body = u->AddComponent<BodyRenderer>();
+        body->parts = std::move(parts);
+        body->SetSharedMaterial(blue);
+        t->units.push_back(unit);
+    }
+    return t;
+}
+
+// Poses every unit with the run clip (what the animation system does each frame) and gathers
+// the baseline's cubes at the bones' places.
+void Pose(Track& t, float time) {
+    const ProceduralClip* run = FindClip("unit.run");
+    ClipPose pose;
+    t.cubes.clear();
+    for (Unit& u : t.units) {
+        if (run)
+            run->sample(std::fmod(time + u.phase, run->length), run->length, pose);
+        for (int b = 0; b < kBoneCount; ++b)
+            u.bones[b]->SetLocalRotation(u.rest[b] * pose.rotation[static_cast<std::size_t>(b)]);
+        u.bones[0]->SetLocalPosition(u.pelvisRest + pose.pelvisOffset);
+        for (int b = 0; b < kBoneCount; ++b)
+            t.cubes.push_back(u.bones[b]->LocalToWorld() * glm::scale(Matrix4(1), kBones[b].size));
+    }
+}
+
+void BM_TrackWithCrowd(benchmark::State& state) {
+    gl::OffscreenContext* ctx = Context();
+    if (!ctx) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    auto track = MakeTrack(static_cast<int>(state.range(0)));
+    auto& renderer = track->world->GetSystem<gl::SceneRenderer>();
+    if (std::getenv("SWL_BENCH_NOSHADOW"))
+        renderer.Settings().shadowMapSize = 0;
+    float time = 0;
+    Pose(*track, time);
+    renderer.OnRender();  // builds programs and meshes outside the timing
+    ctx->Finish();
+    for (auto _ : state) {
+        state.PauseTiming();
+        time += 1.0f / 60.0f;
+        Pose(*track, time);
+        state.ResumeTiming();
+        renderer.OnRender();
+        ctx->Finish();
+    }
+    // SWL_BENCH_PNG=path keeps the last frame of the largest crowd to look at.
+    if (const char* png = std::getenv("SWL_BENCH_PNG"); png && state.range(0) >= 1000)
+        ctx->WritePng(png);
+    const gl::RenderStats& s = renderer.LastFrame();
+    state.counters["draws"] = s.drawCalls;
+    state.counters["instances"] = static_cast<double>(s.instances);
+    state.counters["shadow_instances"] = static_cast<double>(s.shadowInstances);
+    state.counters["triangles"] = static_cast<double>(s.triangles);
+    state.counters["body_pixels"] = static_cast<double>(s.bodyPixels);
+    renderer.ReleaseGl();
+}
+
+// The bare baseline: instanced unit cubes, flat shaded, no shadows, no sky: one per unit
+// (range 1 = 1) or one per bone (range 1 = 13), placed where the units' pelvises or bones are.
+void BM_BaselineCubes(benchmark::State& state) {
+    gl::OffscreenContext* ctx = Context();
+    if (!ctx) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    auto track = MakeTrack(static_cast<int>(state.range(0)));
+    const bool perBone = state.range(1) > 1;
+    auto& renderer = track->world->GetSystem<gl::SceneRenderer>();
+    std::vector<Matrix4> cubes;
+    auto gather = [&] {
+        cubes.clear();
+        for (std::size_t i = 0; i < track->cubes.size(); ++i) {
+            if (perBone)
+                cubes.push_back(track->cubes[i]);
+            else if (i % kBoneCount == 0)
+                cubes.push_back(track->units[i / kBoneCount].bones[0]->LocalToWorld() *
+                                glm::scale(Matrix4(1), Vector3(0.35f, 1.0f, 0.3f)));
+        }
+    };
+    Pose(*track, 0);
+    gather();
+    const Matrix4 vp = track->camera->ViewProjectionMatrix();
+    renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()));
+    ctx->Finish();
+    float time = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        time += 1.0f / 60.0f;
+        Pose(*track, time);
+        gather();
+        state.ResumeTiming();
+        renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()));
+        ctx->Finish();
+    }
+    state.counters["instances"] = static_cast<double>(cubes.size());
+    renderer.ReleaseGl();
+}
+
+}  // namespace
+
+BENCHMARK(BM_BaselineCubes)
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({100, 13})
+    ->Args({1000, 13})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackWithCrowd)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+#include "engine/cameras/CameraTargetGroup.h"
+
+#include <algorithm>
+
+#include "engine/cameras/VirtualCamera.h"
+#include "engine/core/GameObject.h"
+
+SWL_TYPE(engine::CameraTargetMember, void) {
+    t.Field("target", &engine::CameraTargetMember::target);
+    t.Field("weight", &engine::CameraTargetMember::weight);
+    t.Field("radius", &engine::CameraTargetMember::radius);
+}
+
+SWL_TYPE(engine::CameraTargetGroup, engine::Component) {
+    t.Field("members", &engine::CameraTargetGroup::members);
+}
+
+namespace engine {
+
+void CameraTargetGroup::OnEnable() {
+    auto& list = World::Get().GetSystem<CameraSystem>().groups;
+    if (std::find(list.begin(), list.end(), this) == list.end())
+        list.push_back(this);
+}
+
+void CameraTargetGroup::OnDisable() {
+    if (World* w = World::Current())
+        std::erase(w->GetSystem<CameraSystem>().groups, this);
+}
+
+void CameraTargetGroup::AddMember(Transform* t, float weight, float radius) {
+    if (!t || FindMember(t) >= 0)
+        return;
+    CameraTargetMember m;
+    m.target.Reset(t);
+    m.weight = weight;
+    m.radius = radius;
+    members.push_back(m);
+}
+
+void CameraTargetGroup::RemoveMember(Transform* t) {
+    const int i = FindMember(t);
+    if (i >= 0)
+        members.erase(members.begin() + i);
+}
+
+int CameraTargetGroup::FindMember(const Transform* t) const {
+    if (!t)
+        return -1;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].target.Get() == t)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CameraTargetGroup::IsEmpty() const {
+    for (const auto& m : members)
+        if (m.target && m.weight > 0)
+            return false;
+    return true;
+}
+
+Vector3 CameraTargetGroup::Center() const {
+    Vector3 sum(0);
+    float total = 0;
+    for (const auto& m : members) {
+        Transform* t = m.target.Get();
+        if (!t || !(m.weight > 0))
+            continue;
+        sum += t->GetPosition() * m.weight;
+        total += m.weight;
+    }
+    return total > 0 ? sum / total : GetTransform()->GetPosition();
+}
+
+Bounds CameraTargetGroup::GetBounds() const {
+    Bounds b;
+    bool any = false;
+    for (const auto& m : members) {
+        Transform* t = m.target.Get();
+        if (!t || !(m.weight > 0))
+            continue;
+        const Vector3 p = t->GetPosition();
+        const Vector3 r(std::max(0.0f, m.radius));
+        const Bounds s{p - r, p + r};
+        if (any)
+            b.Encapsulate(s);
+        else
+            b = s;
+        any = true;
+    }
+    if (!any) {
+        const Vector3 p = GetTransform()->GetPosition();
+        b = {p, p};
+    }
+    return b;
+}
+
+float CameraTargetGroup::BoundingRadius() const {
+    const Vector3 c = Center();
+    float r = 0;
+    for (const auto& m : members) {
+        Transform* t = m.target.Get();
+        if (t && m.weight > 0)
+            r = std::max(r, math::Distance(c, t->GetPosition()) + std::max(0.0f, m.radius));
+    }
+    return r;
+}
+
+void CameraTargetGroup::UpdateGroup() {
+    std::erase_if(members, [](const CameraTargetMember& m) { return !m.target; });
+    if (!IsEmpty())
+        GetTransform()->SetPosition(Center());
+}
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+#pragma once
+// GL-side state of SceneRenderer, shared by its translation units (3D passes, UI, particles).
+#include <epoxy/gl.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/gl/Primitives.h"
+#include "engine/gl/SceneRenderer.h"
+#include "engine/gl/Shader.h"
+
+namespace engine {
+class Camera;
+class Material;
+}  // namespace engine
+
+namespace engine::gl {
+
+/// One instance of a lit batch, as the vertex stream reads it.
+struct Instance {
+    Matrix4 model;
+    Vector4 color;
+    Vector4 params;  // x receives shadows, y glossiness, z emission, w flags (1 premultiplied, 2 unlit)
+};
+static_assert(sizeof(Instance) == 96, "instance layout is read by the shaders");
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+};
+
+/// The blend and depth set-up of a batch.
+struct DrawState {
+    GLenum src = GL_ONE, dst = GL_ZERO;
+    bool zWrite = true;
+    bool blend = false;
+    float cutoff = -1;
+    GLuint texture = 0;
+    int queue = 2000;
+    bool operator==(const DrawState& o) const {
+        return src == o.src && dst == o.dst && zWrite == o.zWrite && blend == o.blend && cutoff == o.cutoff &&
+               texture == o.texture && queue == o.queue;
+    }
+};
+
+struct Batch {
+    int mesh = 0;   // index into meshes: type * (kMaxDetail + 1) + detail
+    int state = 0;  // index into the frame's states
+    std::vector<Instance> instances;
+    std::size_t offset = 0;  // first instance in the uploaded stream
+};
+
+struct TransparentItem {
+    int mesh = 0, state = 0;
+    float distance = 0;
+    Instance instance;
+};
+
+/// A vertex of UI and text geometry.
+struct UiVertex {
+    Vector3 position;
+    Vector2 uv;
+    std::uint32_t color;  // RGBA8
+};
+
+/// A run of UI triangles with one texture.
+struct UiRun {
+    GLuint texture = 0;
+    bool coverage = true;              // the texture is the font atlas (red = coverage)
+    std::size_t first = 0, count = 0;  // indices
+};
+
+/// A batch of UI geometry drawn with one matrix (a canvas).
+struct UiBatch {
+    std::vector<UiVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<UiRun> runs;
+    void Clear() {
+        vertices.clear();
+        indices.clear();
+        runs.clear();
+    }
+    /// Starts a run for this texture unless the last one already uses it.
+    void Use(GLuint texture, bool coverage);
+    /// A quad from four corners (counter-clockwise from bottom left) and their atlas coordinates.
+    void Quad(const Vector3 (&p)[4], const Vector2 (&uv)[4], std::uint32_t color);
+    void Polygon(const std::vector<Vector3>& p, const std::vector<Vector2>& uv, std::uint32_t color);
+};
+
+std::uint32_t PackColor(const Color& c);
+/// A texture of a font atlas's coverage, with mipmaps (small labels stay smooth).
+GLuint UploadFontTexture(const FontAtlas& font);
+
+/// One body drawn as a ray-cast rectangle: its rectangle in normalised device coordinates
+/// (x0, y0, x1, y1), colour, parameters as Instance, and its part records (first, count).
+struct BodyInstance {
+    Vector4 rect;
+    Vector4 color;
+    Vector4 params;
+    Vector4 parts;
+};
+static_assert(sizeof(BodyInstance) == 64, "instance layout is read by the shaders");
+
+/// Texels per part record of the body programs.
+inline constexpr int kPartTexels = 5;
+inline constexpr int kPartTextureWidth = 1024;
+
+struct ParticleInstance {
+    Vector4 centreSize;  // xyz centre, w half size
+    Vector4 color;
+    float rotation;
+};
+
+struct SceneRenderer::Impl {
+    std::uint64_t context = 0;
+    bool ok = false;
+    bool failed = false;
+
+    ShaderProgram lit, shadow, flat, sky, particle, ui, bodyLit, bodyShadow;
+    struct BodyUniforms {
+        GLint parts, invViewProj, viewProj, viewport, depthBias, lightViewProj, normalOffset, lightDir,
+            lightColor, ambientSky, ambientGround, cameraPos, shadowStrength, shadowMap;
+    };
+    BodyUniforms bodyU{}, bodyShadowU{};
+    GLuint bodyVao = 0, bodyQuad = 0, bodyBuffer = 0, partTexture = 0;
+    int partRows = 0;
+    std::vector<Vector4> partTexels;
+    std::vector<BodyInstance> bodies, shadowBodies;
+    struct {
+        GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
+            cameraPos, shadowStrength, shadowMap, texture, useTexture, alphaCutoff;
+    } litU{};
+    GLint shadowLightViewProj = -1, flatViewProj = -1;
+    GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyGround = -1;
+    GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
+    GLint uiMatrix = -1, uiTexture = -1, uiCoverage = -1;
+
+    std::vector<GpuMesh> meshes;  // (PrimitiveType::Count) * (kMaxDetail + 1)
+    GLuint instanceBuffer = 0;
+    std::size_t instanceCapacity = 0;  // bytes
+    GLuint emptyVao = 0;
+    GLuint white = 0;  // 1x1 white texture (untextured draws bind it)
+
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    int shadowSize = 0;
+
+    GLuint fontTexture = 0;
+    const FontAtlas* defaultFont = nullptr;
+    /// Fonts other than the default (bold, fonts from the asset folder), by file path.
+    struct FontEntry {
+        FontAtlas atlas;
+        GLuint texture = 0;
+    };
+    std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts;
+    GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    UiBatch uiBatch;
+
+    GLuint particleVao = 0, particleQuad = 0, particleBuffer = 0;
+    std::vector<ParticleInstance> particles;
+
+    std::unordered_map<std::string, GLuint> textures;  // by material texture name; 0 = failed
+
+    // Per-frame scratch, kept to reuse its memory.
+    std::vector<DrawState> states;
+    std::vector<Batch> batches, shadowBatches;
+    std::unordered_map<std::uint64_t, int> batchIndex, shadowIndex;
+    std::vector<TransparentItem> transparent;
+    std::vector<Instance> stream;
+    std::size_t transparentOffset = 0;
+
+    bool Init(const RenderSettings& s, const FontAtlas& font);
+    void Release();
+    void EnsureShadowMap(int size);
+    GLuint Texture(const std::string& name);
+    int StateIndex(const DrawState& s);
+    void Upload(const void* data, std::size_t bytes);
+    void BindInstances(const GpuMesh& m, std::size_t firstInstance);
+    void DrawMesh(int mesh, std::size_t firstInstance, std::size_t count, RenderStats& stats);
+    void ApplyState(const DrawState& s);
+    void UploadBodies();
+    void DrawBodies(const ShaderProgram& program, const BodyUniforms& u, const Matrix4& viewProj,
+                    const Vector4& viewport, float depthBias, std::size_t first, std::size_t count,
+                    RenderStats& stats);
+
+    // The UI and particle passes (UiRenderer.cpp).
+    void DrawCanvases(const Camera* camera, bool worldSpace, const Matrix4& viewProj, RenderStats& stats,
+                      int screenW, int screenH);
+    void FlushUi(const Matrix4& matrix, RenderStats& stats);
+    /// The atlas and texture of a text's font ("" and not bold: the default font).
+    const FontEntry* FontFor(const std::string& name, bool bold);
+    FontEntry defaultEntry;
+    void DrawParticles(const Camera& camera, const Matrix4& viewProj, RenderStats& stats);
+};
+
+inline int MeshIndex(PrimitiveType t, int detail) {
+    return static_cast<int>(t) * (kMaxDetail + 1) + detail;
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,1194 @@
+#include "engine/gl/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/cameras/Camera.h"
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/gl/Context.h"
+#include "engine/gl/RendererImpl.h"
+#include "engine/gl/ShaderSources.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+namespace engine::gl {
+namespace {
+
+constexpr GLuint kInstanceLocation = 3;
+// How far up the light's path the shadow map still catches casters outside the view (a tall boss
+// beside the track).
+constexpr float kShadowBehind = 60.0f;
+
+GLenum ToGl(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::DstColor:
+            return GL_DST_COLOR;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::OneMinusDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::DstAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::SrcAlphaSaturate:
+            return GL_SRC_ALPHA_SATURATE;
+        case BlendFactor::OneMinusSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+    }
+    return GL_ONE;
+}
+
+bool ToPrimitive(PrimitiveMesh m, PrimitiveType& t) {
+    switch (m) {
+        case PrimitiveMesh::Cube:
+            t = PrimitiveType::Cube;
+            return true;
+        case PrimitiveMesh::Sphere:
+            t = PrimitiveType::Sphere;
+            return true;
+        case PrimitiveMesh::Capsule:
+            t = PrimitiveType::Capsule;
+            return true;
+        case PrimitiveMesh::Cylinder:
+            t = PrimitiveType::Cylinder;
+            return true;
+        case PrimitiveMesh::Plane:
+            t = PrimitiveType::Plane;
+            return true;
+        case PrimitiveMesh::Quad:
+            t = PrimitiveType::Quad;
+            return true;
+        case PrimitiveMesh::None:
+            break;
+    }
+    return false;
+}
+
+Vector3 Rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
+
+/// What a material contributes to each of its instances and to its batch's state.
+struct MaterialLook {
+    int state = 0;
+    Vector4 color{1};
+    Vector4 params{1, 0, 0, 0};
+    bool castsShadow = true;
+    bool transparent = false;
+};
+
+/// Half the largest extent of a model matrix's unit box (a bound on a primitive's radius).
+float MatrixRadius(const Matrix4& m) {
+    float a = glm::dot(Vector3(m[0]), Vector3(m[0]));
+    float b = glm::dot(Vector3(m[1]), Vector3(m[1]));
+    float c = glm::dot(Vector3(m[2]), Vector3(m[2]));
+    return std::sqrt(a + b + c) * 0.5f;
+}
+
+/// Shape code of the body programs and the radius of the unit shape's bounding sphere; false for
+/// shapes they do not cast (planes, quads).
+bool BodyShape(PrimitiveMesh m, float& code, float& radius) {
+    switch (m) {
+        case PrimitiveMesh::Capsule:
+            code = 0, radius = 1.0f;
+            return true;
+        case PrimitiveMesh::Sphere:
+            code = 1, radius = 0.5f;
+            return true;
+        case PrimitiveMesh::Cube:
+            code = 2, radius = 0.8661f;
+            return true;
+        case PrimitiveMesh::Cylinder:
+            code = 3, radius = 1.1181f;
+            return true;
+        default:
+            return false;
+    }
+}
+
+enum class Projected { Behind, Outside, Inside };
+
+/// The rectangle in normalised device coordinates that a world box covers, clipped to the view,
+/// and its unclipped height. Behind when part of the box is behind the eye (the rectangle would
+/// be unbounded), Outside when it misses the view.
+Projected ProjectBox(const Matrix4& viewProj, const Vector3& mn, const Vector3& mx, Vector4& rect,
+                     float& height) {
+    Vector2 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        Vector4 p((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z, 1);
+        Vector4 c = viewProj * p;
+        if (c.w < 1e-3f)
+            return Projected::Behind;
+        Vector2 n(c.x / c.w, c.y / c.w);
+        lo = glm::min(lo, n);
+        hi = glm::max(hi, n);
+    }
+    height = hi.y - lo.y;
+    rect = Vector4(glm::max(lo, Vector2(-1)), glm::min(hi, Vector2(1)));
+    return rect.x < rect.z && rect.y < rect.w ? Projected::Inside : Projected::Outside;
+}
+
+bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
+    for (const Vector4& p : planes)
+        if (glm::dot(Vector3(p), c) + p.w < -r)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t PackColor(const Color& c) {
+    auto q = [](float v) { return static_cast<std::uint32_t>(std::lround(math::Clamp01(v) * 255.0f)); };
+    return q(c.r) | q(c.g) << 8 | q(c.b) << 16 | q(c.a) << 24;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GL objects
+
+bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
+    context = LiveContextId();
+    failed = true;
+    ok = false;
+    if (!lit.Build("lit", shaders::kLitVertex, shaders::kLitFragment) ||
+        !shadow.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment) ||
+        !flat.Build("flat", shaders::kFlatVertex, shaders::kFlatFragment) ||
+        !sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
+        !particle.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment) ||
+        !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment) ||
+        !bodyLit.Build("body", shaders::kBodyVertex, shaders::kBodyFragment) ||
+        !bodyShadow.Build("body shadow", shaders::kBodyVertex,
+                          std::string("#define SHADOW_PASS 1\n") + shaders::kBodyFragment))
+        return false;
+    auto bodyUniforms = [](const ShaderProgram& p) {
+        return BodyUniforms{
+            p.Uniform("uParts"),          p.Uniform("uInvViewProj"),   p.Uniform("uViewProj"),
+            p.Uniform("uViewport"),       p.Uniform("uDepthBias"),     p.Uniform("uLightViewProj"),
+            p.Uniform("uNormalOffset"),   p.Uniform("uLightDir"),      p.Uniform("uLightColor"),
+            p.Uniform("uAmbientSky"),     p.Uniform("uAmbientGround"), p.Uniform("uCameraPos"),
+            p.Uniform("uShadowStrength"), p.Uniform("uShadowMap")};
+    };
+    bodyU = bodyUniforms(bodyLit);
+    bodyShadowU = bodyUniforms(bodyShadow);
+    litU = {lit.Uniform("uViewProj"),      lit.Uniform("uLightViewProj"), lit.Uniform("uNormalOffset"),
+            lit.Uniform("uLightDir"),      lit.Uniform("uLightColor"),    lit.Uniform("uAmbientSky"),
+            lit.Uniform("uAmbientGround"), lit.Uniform("uCameraPos"),     lit.Uniform("uShadowStrength"),
+            lit.Uniform("uShadowMap"),     lit.Uniform("uTexture"),       lit.Uniform("uUseTexture"),
+            lit.Uniform("uAlphaCutoff")};
+    shadowLightViewProj = shadow.Uniform("uLightViewProj");
+    flatViewProj = flat.Uniform("uViewProj");
+    skyInvViewProj = sky.Uniform("uInvViewProj");
+    skyTop = sky.Uniform("uSkyTop");
+    skyHorizon = sky.Uniform("uSkyHorizon");
+    skyGround = sky.Uniform("uSkyGround");
+    particleViewProj = particle.Uniform("uViewProj");
+    particleRight = particle.Uniform("uCameraRight");
+    particleUp = particle.Uniform("uCameraUp");
+    uiMatrix = ui.Uniform("uMatrix");
+    uiTexture = ui.Uniform("uTexture");
+    uiCoverage = ui.Uniform("uCoverage");
+
+    glGenBuffers(1, &instanceBuffer);
+    instanceCapacity = 0;
+
+    meshes.assign(static_cast<std::size_t>(PrimitiveType::Count) * (kMaxDetail + 1), GpuMesh{});
+    for (int t = 0; t < static_cast<int>(PrimitiveType::Count); ++t) {
+        for (int d = 0; d <= kMaxDetail; ++d) {
+            MeshData data = MakePrimitive(static_cast<PrimitiveType>(t), d);
+            GpuMesh& m = meshes[static_cast<std::size_t>(MeshIndex(static_cast<PrimitiveType>(t), d))];
+            glGenVertexArrays(1, &m.vao);
+            glBindVertexArray(m.vao);
+            glGenBuffers(1, &m.vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                         data.vertices.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+            glGenBuffers(1, &m.ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * 2),
+                         data.indices.data(), GL_STATIC_DRAW);
+            m.indexCount = static_cast<GLsizei>(data.indices.size());
+            glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            for (GLuint i = 0; i < 6; ++i) {
+                glEnableVertexAttribArray(kInstanceLocation + i);
+                glVertexAttribDivisor(kInstanceLocation + i, 1);
+            }
+        }
+    }
+    glBindVertexArray(0);
+
+    glGenVertexArrays(1, &emptyVao);
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    defaultFont = &font;
+    fontTexture = font.IsLoaded() ? UploadFontTexture(font) : 0;
+
+    // UI: position, uv, colour.
+    glGenVertexArrays(1, &uiVao);
+    glBindVertexArray(uiVao);
+    glGenBuffers(1, &uiVbo);
+    glGenBuffers(1, &uiIbo);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
+
+    // Particles: a unit quad and one instance stream.
+    glGenVertexArrays(1, &particleVao);
+    glBindVertexArray(particleVao);
+    glGenBuffers(1, &particleQuad);
+    glBindBuffer(GL_ARRAY_BUFFER, particleQuad);
+    const float quad[8] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glGenBuffers(1, &particleBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                          reinterpret_cast<void*>(offsetof(ParticleInstance, centreSize)));
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                          reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
+    glVertexAttribDivisor(2, 1);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                          reinterpret_cast<void*>(offsetof(ParticleInstance, rotation)));
+    glVertexAttribDivisor(3, 1);
+    glBindVertexArray(0);
+
+    // Bodies: a unit rectangle per instance and the part records' texture.
+    glGenVertexArrays(1, &bodyVao);
+    glBindVertexArray(bodyVao);
+    glGenBuffers(1, &bodyQuad);
+    glBindBuffer(GL_ARRAY_BUFFER, bodyQuad);
+    const float corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glGenBuffers(1, &bodyBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
+    for (GLuint i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(1 + i);
+        glVertexAttribDivisor(1 + i, 1);
+    }
+    glBindVertexArray(0);
+    glGenTextures(1, &partTexture);
+    glBindTexture(GL_TEXTURE_2D, partTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    partRows = 0;
+
+    EnsureShadowMap(s.shadowMapSize);
+    failed = false;
+    ok = true;
+    return true;
+}
+
+void SceneRenderer::Impl::EnsureShadowMap(int size) {
+    if (size == shadowSize)
+        return;
+    if (shadowFbo)
+        glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTexture)
+        glDeleteTextures(1, &shadowTexture);
+    shadowFbo = shadowTexture = 0;
+    shadowSize = 0;
+    if (size <= 0)
+        return;
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("shadow map framebuffer is incomplete; shadows are off");
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowTexture);
+        shadowFbo = shadowTexture = 0;
+    } else {
+        shadowSize = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
+
+void SceneRenderer::Impl::Release() {
+    const bool live = context != 0 && context == LiveContextId();
+    if (live) {
+        for (GpuMesh& m : meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        GLuint buffers[] = {instanceBuffer, uiVbo, uiIbo, particleQuad, particleBuffer, bodyQuad, bodyBuffer};
+        glDeleteBuffers(7, buffers);
+        GLuint vaos[] = {emptyVao, uiVao, particleVao, bodyVao};
+        glDeleteVertexArrays(4, vaos);
+        std::vector<GLuint> tex = {white, fontTexture, shadowTexture, partTexture};
+        for (auto& [name, id] : textures)
+            if (id)
+                tex.push_back(id);
+        for (auto& [name, f] : fonts)
+            if (f->texture)
+                tex.push_back(f->texture);
+        glDeleteTextures(static_cast<GLsizei>(tex.size()), tex.data());
+        if (shadowFbo)
+            glDeleteFramebuffers(1, &shadowFbo);
+    } else {
+        // The context took its objects along; the programs must not delete either.
+    }
+    lit.Release();
+    shadow.Release();
+    flat.Release();
+    sky.Release();
+    particle.Release();
+    ui.Release();
+    bodyLit.Release();
+    bodyShadow.Release();
+    bodyVao = bodyQuad = bodyBuffer = partTexture = 0;
+    partRows = 0;
+    meshes.clear();
+    textures.clear();
+    fonts.clear();
+    instanceBuffer = uiVbo = uiIbo = particleQuad = particleBuffer = 0;
+    emptyVao = uiVao = particleVao = 0;
+    white = fontTexture = shadowTexture = shadowFbo = 0;
+    shadowSize = 0;
+    instanceCapacity = 0;
+    context = 0;
+    ok = false;
+}
+
+GLuint SceneRenderer::Impl::Texture(const std::string& name) {
+    auto it = textures.find(name);
+    if (it != textures.end())
+        return it->second;
+    GLuint id = 0;
+    World* world = World::Current();
+    std::string path;
+    if (world) {
+        // "coin" finds textures/coin.png; a name with a folder or an extension is taken as it is.
+        for (const std::string& candidate :
+             {name, "textures/" + name, "textures/" + name + ".png", name + ".png"}) {
+            std::string p = world->GetAssets().Resolve(candidate);
+            std::FILE* f = p.empty() ? nullptr : std::fopen(p.c_str(), "rb");
+            if (f) {
+                std::fclose(f);
+                path = p;
+                break;
+            }
+        }
+    }
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = path.empty() ? nullptr : stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!pixels) {
+        Log::Errorf("texture '{}' cannot be loaded from the asset folder", name);
+    } else {
+        // Image rows start at the top; texture coordinates start at the bottom.
+        std::vector<stbi_uc> flipped(static_cast<std::size_t>(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&flipped[static_cast<std::size_t>(y) * w * 4],
+                        &pixels[static_cast<std::size_t>(h - 1 - y) * w * 4],
+                        static_cast<std::size_t>(w) * 4);
+        stbi_image_free(pixels);
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    textures[name] = id;
+    return id;
+}
+
+int SceneRenderer::Impl::StateIndex(const DrawState& s) {
+    for (std::size_t i = 0; i < states.size(); ++i)
+        if (states[i] == s)
+            return static_cast<int>(i);
+    states.push_back(s);
+    return static_cast<int>(states.size() - 1);
+}
+
+void SceneRenderer::Impl::Upload(const void* data, std::size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    if (bytes > instanceCapacity) {
+        instanceCapacity = std::max(bytes, instanceCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    } else {
+        // Orphan the old storage so that the driver need not wait for last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes)
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void SceneRenderer::Impl::BindInstances(const GpuMesh& m, std::size_t first) {
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    const std::size_t base = first * sizeof(Instance);
+    for (GLuint i = 0; i < 4; ++i)
+        glVertexAttribPointer(kInstanceLocation + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + i * sizeof(Vector4)));
+    glVertexAttribPointer(kInstanceLocation + 4, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(kInstanceLocation + 5, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, params)));
+}
+
+void SceneRenderer::Impl::DrawMesh(int mesh, std::size_t first, std::size_t count, RenderStats& stats) {
+    if (count == 0)
+        return;
+    const GpuMesh& m = meshes[static_cast<std::size_t>(mesh)];
+    BindInstances(m, first);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(count));
+    stats.drawCalls++;
+    stats.triangles += static_cast<long long>(m.indexCount / 3) * static_cast<long long>(count);
+}
+
+void SceneRenderer::Impl::UploadBodies() {
+    if (bodies.empty() && shadowBodies.empty())
+        return;
+    const std::size_t rows = (partTexels.size() + kPartTextureWidth - 1) / kPartTextureWidth;
+    partTexels.resize(std::max<std::size_t>(rows, 1) * kPartTextureWidth, Vector4(0));
+    glBindTexture(GL_TEXTURE_2D, partTexture);
+    if (static_cast<int>(rows) > partRows) {
+        partRows = static_cast<int>(std::max<std::size_t>(rows, static_cast<std::size_t>(partRows) * 2));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kPartTextureWidth, partRows, 0, GL_RGBA, GL_FLOAT,
+                     nullptr);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPartTextureWidth,
+                    static_cast<GLsizei>(std::max<std::size_t>(rows, 1)), GL_RGBA, GL_FLOAT,
+                    partTexels.data());
+    glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
+    const std::size_t bytes = (bodies.size() + shadowBodies.size()) * sizeof(BodyInstance);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bodies.size() * sizeof(BodyInstance)),
+                    bodies.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(bodies.size() * sizeof(BodyInstance)),
+                    static_cast<GLsizeiptr>(shadowBodies.size() * sizeof(BodyInstance)), shadowBodies.data());
+}
+
+void SceneRenderer::Impl::DrawBodies(const ShaderProgram& program, const BodyUniforms& u,
+                                     const Matrix4& viewProj, const Vector4& viewport, float depthBias,
+                                     std::size_t first, std::size_t count, RenderStats& stats) {
+    if (count == 0)
+        return;
+    glUseProgram(program.Id());
+    const Matrix4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform4fv(u.viewport, 1, &viewport[0]);
+    glUniform1f(u.depthBias, depthBias);
+    glUniform1i(u.parts, 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, partTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(bodyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
+    const std::size_t base = first * sizeof(BodyInstance);
+    for (GLuint i = 0; i < 4; ++i)
+        glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BodyInstance),
+                              reinterpret_cast<void*>(base + i * sizeof(Vector4)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+    stats.drawCalls++;
+    stats.batches++;
+    stats.triangles += static_cast<long long>(count) * 2;
+}
+
+void SceneRenderer::Impl::ApplyState(const DrawState& s) {
+    if (s.blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(s.src, s.dst);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glDepthMask(s.zWrite ? GL_TRUE : GL_FALSE);
+    glUniform1f(litU.alphaCutoff, s.cutoff);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : white);
+    glUniform1f(litU.useTexture, s.texture ? 1.0f : 0.0f);
+}
+
+void UiBatch::Use(GLuint texture, bool coverage) {
+    if (!runs.empty() && runs.back().texture == texture && runs.back().coverage == coverage)
+        return;
+    if (!runs.empty() && runs.back().count == 0) {
+        runs.back().texture = texture;
+        runs.back().coverage = coverage;
+        return;
+    }
+    runs.push_back({texture, coverage, indices.size(), 0});
+}
+
+void UiBatch::Quad(const Vector3 (&p)[4], const Vector2 (&uv)[4], std::uint32_t color) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    for (int i = 0; i < 4; ++i)
+        vertices.push_back({p[i], uv[i], color});
+    indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    runs.back().count += 6;
+}
+
+void UiBatch::Polygon(const std::vector<Vector3>& p, const std::vector<Vector2>& uv, std::uint32_t color) {
+    if (p.size() < 3)
+        return;
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    for (std::size_t i = 0; i < p.size(); ++i)
+        vertices.push_back({p[i], uv[i], color});
+    for (std::uint32_t i = 1; i + 1 < p.size(); ++i)
+        indices.insert(indices.end(), {base, base + i, base + i + 1});
+    runs.back().count += (p.size() - 2) * 3;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SceneRenderer
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
+
+SceneRenderer::~SceneRenderer() {
+    ReleaseGl();
+}
+
+void SceneRenderer::ReleaseGl() {
+    if (impl_)
+        impl_->Release();
+}
+
+const FontAtlas& SceneRenderer::Font() {
+    if (!fontTried_) {
+        fontTried_ = true;
+        font_.Load(settings_.fontPath);
+    }
+    return font_;
+}
+
+namespace {
+
+/// Everything one camera's passes need.
+struct View {
+    Matrix4 view, proj, viewProj;
+    std::array<Vector4, 6> planes;
+    Vector3 position, forward;
+    float pixelsPerUnitAt1 = 1;  // perspective: pixels per world unit at distance 1
+    bool orthographic = false;
+    int cullingMask = -1;
+
+    float PixelsPerUnit(float distance) const {
+        return orthographic ? pixelsPerUnitAt1 : pixelsPerUnitAt1 / std::max(distance, 1e-3f);
+    }
+};
+
+struct ShadowView {
+    bool on = false;
+    Matrix4 viewProj{1};
+    Vector3 centre{0};
+    Vector3 direction{0, -1, 0};
+    float radius = 0;
+    float texel = 0;
+
+    bool Casts(const Vector3& c, float r) const {
+        if (!on)
+            return false;
+        Vector3 d = c - centre;
+        float along = glm::dot(d, direction);
+        Vector3 across = d - direction * along;
+        float reach = radius + r;
+        return along <= reach && glm::dot(across, across) <= reach * reach;
+    }
+};
+
+ShadowView FitShadow(const Camera& cam, const View& v, const RenderSettings& s, int mapSize) {
+    ShadowView sv;
+    if (mapSize <= 0 || s.shadowStrength <= 0)
+        return sv;
+    const float n = cam.nearClipPlane;
+    const float f = std::max(n + 0.01f, std::min(cam.farClipPlane, s.shadowDistance));
+    const Quaternion rot = cam.GetTransform()->GetRotation();
+    std::array<Vector3, 8> corners;
+    for (int i = 0; i < 8; ++i) {
+        float d = (i & 4) ? f : n;
+        float hh =
+            cam.orthographic ? cam.orthographicSize : d * std::tan(cam.fieldOfView * 0.5f * math::Deg2Rad);
+        float hw = hh * cam.Aspect();
+        Vector3 local((i & 1) ? hw : -hw, (i & 2) ? hh : -hh, d);
+        corners[static_cast<std::size_t>(i)] = v.position + rot * local;
+    }
+    Vector3 centre(0);
+    for (const Vector3& c : corners)
+        centre += c / 8.0f;
+    float radius = 0;
+    for (const Vector3& c : corners)
+        radius = std::max(radius, glm::length(c - centre));
+    // A radius in whole steps and a centre on the texel grid keep the shadow edges from crawling
+    // as the camera moves.
+    radius = std::ceil(radius * 4.0f) / 4.0f;
+    Vector3 dir = math::Normalized(s.lightDirection);
+    if (glm::dot(dir, dir) < 0.5f)
+        dir = Vector3(0, -1, 0);
+    Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    Matrix4 lightRot = glm::mat4_cast(math::LookRotation(dir, up));
+    Matrix4 lightView = glm::transpose(lightRot);  // inverse of a rotation
+    const float texel = 2.0f * radius / static_cast<float>(mapSize);
+    Vector3 lc = Vector3(lightView * Vector4(centre, 1));
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+    Matrix4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                   lc.z - radius - kShadowBehind, lc.z + radius);
+    sv.on = true;
+    sv.viewProj = proj * lightView;
+    sv.centre = centre;
+    sv.direction = dir;
+    sv.radius = radius;
+    sv.texel = texel;
+    return sv;
+}
+
+}  // namespace
+
+void SceneRenderer::OnRender() {
+    stats_ = {};
+    const std::uint64_t ctx = LiveContextId();
+    if (ctx == 0)
+        return;
+    Impl& im = *impl_;
+    if (im.context != ctx) {
+        im.Release();
+        im.failed = false;
+    }
+    if (!im.ok) {
+        if (im.failed)
+            return;
+        if (!im.Init(settings_, Font())) {
+            Log::Error("the renderer cannot start: its shaders do not build on this GL");
+            return;
+        }
+    }
+    const ShadowQuality quality = QualitySettings::GetShadows();
+    im.EnsureShadowMap(quality == ShadowQuality::Disable ? 0 : settings_.shadowMapSize);
+    if (im.shadowTexture) {
+        // Hard shadows compare one texel; soft ones let the sampler blend four comparisons.
+        const GLint filter = quality == ShadowQuality::HardOnly ? GL_NEAREST : GL_LINEAR;
+        glBindTexture(GL_TEXTURE_2D, im.shadowTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    const int w = std::max(1, Screen::Width());
+    const int h = std::max(1, Screen::Height());
+
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
+    std::vector<Camera*> cams(Camera::AllCameras().begin(), Camera::AllCameras().end());
+    std::stable_sort(cams.begin(), cams.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    if (cams.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        glViewport(0, 0, w, h);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    for (Camera* cam : cams) {
+        View v;
+        v.view = cam->ViewMatrix();
+        v.proj = cam->ProjectionMatrix();
+        v.viewProj = v.proj * v.view;
+        v.planes = cam->FrustumPlanes();
+        v.position = cam->GetTransform()->GetPosition();
+        v.forward = cam->GetTransform()->Forward();
+        v.orthographic = cam->orthographic;
+        v.cullingMask = cam->cullingMask;
+        v.pixelsPerUnitAt1 =
+            cam->orthographic
+                ? static_cast<float>(h) / (2.0f * std::max(cam->orthographicSize, 1e-3f))
+                : static_cast<float>(h) / (2.0f * std::tan(cam->fieldOfView * 0.5f * math::Deg2Rad));
+        const ShadowView sv = FitShadow(*cam, v, settings_, im.shadowSize);
+
+        // --- Collect: batches for the view, batches for the shadow map, transparent items. ---
+        im.states.clear();
+        for (Batch& b : im.batches)
+            b.instances.clear();
+        for (Batch& b : im.shadowBatches)
+            b.instances.clear();
+        im.batchIndex.clear();
+        im.shadowIndex.clear();
+        im.transparent.clear();
+        im.partTexels.clear();
+        im.bodies.clear();
+        im.shadowBodies.clear();
+        std::size_t usedBatches = 0, usedShadow = 0;
+        // Bodies taller than this share of the screen are drawn as meshes (the ray cast's cost
+        // grows with the pixels it covers).
+        const float maxImpostorHeight = 0.5f;
+
+        auto batchFor = [&](std::vector<Batch>& list, std::unordered_map<std::uint64_t, int>& index,
+                            std::size_t& used, int mesh, int state) -> std::vector<Instance>& {
+            const std::uint64_t key =
+                static_cast<std::uint64_t>(mesh) << 32 | static_cast<std::uint32_t>(state);
+            auto [it, added] = index.try_emplace(key, static_cast<int>(used));
+            if (added) {
+                if (used == list.size())
+                    list.emplace_back();
+                list[used].mesh = mesh;
+                list[used].state = state;
+                ++used;
+            }
+            return list[static_cast<std::size_t>(it->second)].instances;
+        };
+
+        std::unordered_map<const Material*, MaterialLook> looks;
+        auto lookOf = [&](const Material* m, bool receiveShadows) -> MaterialLook {
+            auto it = looks.find(m);
+            if (it == looks.end()) {
+                MaterialLook look;
+                DrawState st;
+                if (m) {
+                    const Material::Blend b = m->GetBlend();
+                    st.src = ToGl(b.src);
+                    st.dst = ToGl(b.dst);
+                    st.blend = !(b.src == BlendFactor::One && b.dst == BlendFactor::Zero);
+                    st.zWrite = b.zWrite;
+                    st.cutoff = b.alphaCutoff;
+                    st.queue = m->EffectiveRenderQueue();
+                    st.texture = m->GetTexture().empty() ? 0 : im.Texture(m->GetTexture());
+                    Color c = m->GetColor();
+                    look.color = {c.r, c.g, c.b, c.a};
+                    look.params.y = math::Clamp01(m->GetFloat("_Glossiness", 0.3f));
+                    if (m->IsKeywordEnabled("_EMISSION")) {
+                        Vector4 e = m->GetVector("_EmissionColor", Vector4(0));
+                        look.params.z = std::max({e.x, e.y, e.z});
+                    }
+                    float flags = 0;
+                    if (b.src == BlendFactor::One && b.dst == BlendFactor::OneMinusSrcAlpha)
+                        flags += 1;
+                    if (m->GetShader().rfind("Unlit", 0) == 0)
+                        flags += 2;
+                    look.params.w = flags;
+                    look.transparent = b.transparent || st.blend;
+                    look.castsShadow = !look.transparent;
+                } else {
+                    look.color = {0.8f, 0.8f, 0.8f, 1};
+                }
+                look.state = im.StateIndex(st);
+                it = looks.emplace(m, look).first;
+            }
+            MaterialLook l = it->second;
+            l.params.x = receiveShadows ? 1.0f : 0.0f;
+            return l;
+        };
+
+        auto add = [&](PrimitiveType type, const Matrix4& model, float radius, const MaterialLook& look,
+                       bool casts, float lodDistance, const Color* tint) {
+            const Vector3 c(model[3]);
+            const bool visible = SphereInside(v.planes, c, radius);
+            const bool shadow = casts && look.castsShadow && sv.Casts(c, radius);
+            if (!visible && !shadow)
+                return;
+            Instance inst{model, look.color, look.params};
+            if (tint)
+                inst.color *= Vector4(tint->r, tint->g, tint->b, tint->a);
+            const float px = 2.0f * radius * v.PixelsPerUnit(lodDistance);
+            const int detail = px > 160 ? 0 : px > 40 ? 1 : px > 12 ? 2 : 3;
+            if (visible) {
+                const int mesh = MeshIndex(type, detail);
+                if (look.transparent) {
+                    im.transparent.push_back({mesh, look.state, glm::dot(c - v.position, v.forward), inst});
+                } else {
+                    batchFor(im.batches, im.batchIndex, usedBatches, mesh, look.state).push_back(inst);
+                }
+            }
+            if (shadow) {
+                const int mesh = MeshIndex(type, std::max(detail, 2));
+                batchFor(im.shadowBatches, im.shadowIndex, usedShadow, mesh, 0).push_back(inst);
+            }
+        };
+
+        // A body as one ray-cast rectangle in the view and one in the shadow map. False when it
+        // must be drawn part by part instead (a shape the ray cast lacks, too close to the eye).
+        auto impostor = [&](const BodyRenderer& body, const MaterialLook& look, bool casts) -> bool {
+            const std::size_t first = im.partTexels.size();
+            Vector3 mn(1e30f), mx(-1e30f);
+            int count = 0;
+            for (const BodyPart& part : body.parts) {
+                if (!part.bone)
+                    continue;
+                float code = 0, localRadius = 0;
+                if (!BodyShape(part.shape, code, localRadius)) {
+                    im.partTexels.resize(first);
+                    return false;
+                }
+                const Matrix4 m = part.Matrix();
+                const Matrix4 inv = glm::inverse(m);
+                const float scale = std::sqrt(
+                    std::max({glm::dot(Vector3(m[0]), Vector3(m[0])), glm::dot(Vector3(m[1]), Vector3(m[1])),
+                              glm::dot(Vector3(m[2]), Vector3(m[2]))}));
+                const float radius = localRadius * scale;
+                const Vector3 c(m[3]);
+                for (int row = 0; row < 3; ++row)
+                    im.partTexels.emplace_back(inv[0][row], inv[1][row], inv[2][row], inv[3][row]);
+                im.partTexels.emplace_back(c, radius);
+                im.partTexels.emplace_back(code, 0, 0, 0);
+                mn = glm::min(mn, c - Vector3(radius));
+                mx = glm::max(mx, c + Vector3(radius));
+                ++count;
+            }
+            if (count == 0)
+                return true;
+            const Vector3 centre = (mn + mx) * 0.5f;
+            const float reach = glm::length(mx - centre);
+            const Vector4 parts(static_cast<float>(first / kPartTexels), static_cast<float>(count), 0, 0);
+            bool used = false;
+            if (SphereInside(v.planes, centre, reach)) {
+                Vector4 rect;
+                float height = 0;
+                const Projected p = ProjectBox(v.viewProj, mn, mx, rect, height);
+                if (p == Projected::Behind || height > 2.0f * maxImpostorHeight) {
+                    im.partTexels.resize(first);
+                    return false;
+                }
+                if (p == Projected::Inside) {
+                    im.bodies.push_back({rect, look.color, look.params, parts});
+                    stats_.bodyPixels +=
+                        static_cast<long long>((rect.z - rect.x) * (rect.w - rect.y) * 0.25f *
+                                               static_cast<float>(w) * static_cast<float>(h));
+                    used = true;
+                }
+            }
+            if (casts && look.castsShadow && sv.Casts(centre, reach)) {
+                Vector4 rect;
+                float height = 0;
+                if (ProjectBox(sv.viewProj, mn, mx, rect, height) == Projected::Inside) {
+                    im.shadowBodies.push_back({rect, look.color, look.params, parts});
+                    used = true;
+                }
+            }
+            if (!used)
+                im.partTexels.resize(first);
+            return true;
+        };
+
+        for (engine::Renderer* r : engine::Renderer::AllRenderers()) {
+            GameObject* go = r->GetGameObject();
+            if (!go || !((static_cast<unsigned>(v.cullingMask) >> (go->GetLayer() & 31)) & 1u))
+                continue;
+            const Material* mat = r->DrawMaterial().get();
+            const MaterialLook look = lookOf(mat, r->receiveShadows);
+            if (auto* body = dynamic_cast<BodyRenderer*>(r);
+                body && !look.transparent && impostor(*body, look, r->castShadows)) {
+                continue;
+            }
+            if (auto* body = dynamic_cast<BodyRenderer*>(r)) {
+                const float dist = glm::dot(r->GetTransform()->GetPosition() - v.position, v.forward);
+                for (const BodyPart& part : body->parts) {
+                    PrimitiveType t;
+                    if (!part.bone || !ToPrimitive(part.shape, t))
+                        continue;
+                    const Matrix4 m = part.Matrix();
+                    float radius = MatrixRadius(m);
+                    if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
+                        radius *= 1.5f;
+                    add(t, m, radius, look, r->castShadows, dist, nullptr);
+                }
+            } else if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
+                PrimitiveType t;
+                if (!ToPrimitive(mesh->GetMesh(), t))
+                    continue;
+                const Matrix4& m = r->GetTransform()->LocalToWorld();
+                float radius = MatrixRadius(m);
+                if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
+                    radius *= 1.5f;
+                else if (t == PrimitiveType::Plane)
+                    radius *= 10.0f;
+                add(t, m, radius, look, r->castShadows, glm::dot(Vector3(m[3]) - v.position, v.forward),
+                    nullptr);
+            } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) {
+                const Matrix4 m =
+                    r->GetTransform()->LocalToWorld() * glm::scale(Matrix4(1), Vector3(sprite->size, 1.0f));
+                add(PrimitiveType::Quad, m, MatrixRadius(m), look, r->castShadows,
+                    glm::dot(Vector3(m[3]) - v.position, v.forward), &sprite->color);
+            }
+        }
+
+        // --- Upload: view batches, then transparent items, then shadow batches. ---
+        std::sort(im.transparent.begin(), im.transparent.end(),
+                  [&](const TransparentItem& a, const TransparentItem& b) {
+                      const int qa = im.states[static_cast<std::size_t>(a.state)].queue;
+                      const int qb = im.states[static_cast<std::size_t>(b.state)].queue;
+                      return qa != qb ? qa < qb : a.distance > b.distance;
+                  });
+        im.stream.clear();
+        for (std::size_t i = 0; i < usedBatches; ++i) {
+            im.batches[i].offset = im.stream.size();
+            im.stream.insert(im.stream.end(), im.batches[i].instances.begin(), im.batches[i].instances.end());
+        }
+        im.transparentOffset = im.stream.size();
+        for (const TransparentItem& t : im.transparent)
+            im.stream.push_back(t.instance);
+        for (std::size_t i = 0; i < usedShadow; ++i) {
+            im.shadowBatches[i].offset = im.stream.size();
+            im.stream.insert(im.stream.end(), im.shadowBatches[i].instances.begin(),
+                             im.shadowBatches[i].instances.end());
+            stats_.shadowInstances += static_cast<long long>(im.shadowBatches[i].instances.size());
+        }
+        im.Upload(im.stream.data(), im.stream.size() * sizeof(Instance));
+        im.UploadBodies();
+        stats_.bodies += static_cast<int>(im.bodies.size());
+
+        // --- Shadow map ---
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);  // the shadow map is the target now, not a source
+        if (sv.on) {
+            glBindFramebuffer(GL_FRAMEBUFFER, im.shadowFbo);
+            glViewport(0, 0, im.shadowSize, im.shadowSize);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_BLEND);
+            // Back faces into the map: closed shapes cast from their far side (no acne on the lit
+            // side), and the ground, a plane facing the light, costs nothing here.
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            glUseProgram(im.shadow.Id());
+            glUniformMatrix4fv(im.shadowLightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+            for (std::size_t i = 0; i < usedShadow; ++i)
+                im.DrawMesh(im.shadowBatches[i].mesh, im.shadowBatches[i].offset,
+                            im.shadowBatches[i].instances.size(), stats_);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glCullFace(GL_BACK);
+            if (!im.shadowBodies.empty()) {
+                const float depthRange = 2.0f * sv.radius + kShadowBehind;
+                im.DrawBodies(im.bodyShadow, im.bodyShadowU, sv.viewProj,
+                              Vector4(0, 0, im.shadowSize, im.shadowSize), 2.0f * sv.texel / depthRange,
+                              im.bodies.size(), im.shadowBodies.size(), stats_);
+                stats_.shadowInstances += static_cast<long long>(im.shadowBodies.size());
+            }
+        }
+
+        // --- Clear and sky ---
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        glViewport(0, 0, w, h);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        const Color bg = cam->backgroundColor;
+        switch (cam->clearFlags) {
+            case CameraClearFlags::SolidColor:
+                glClearColor(bg.r, bg.g, bg.b, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Skybox: {
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glDisable(GL_DEPTH_TEST);
+                glUseProgram(im.sky.Id());
+                const Matrix4 inv = glm::inverse(v.viewProj);
+                glUniformMatrix4fv(im.skyInvViewProj, 1, GL_FALSE, &inv[0][0]);
+                const Vector3 top = Rgb(settings_.skyTop), hor = Rgb(settings_.skyHorizon),
+                              gnd = Rgb(settings_.skyGround);
+                glUniform3fv(im.skyTop, 1, &top[0]);
+                glUniform3fv(im.skyHorizon, 1, &hor[0]);
+                glUniform3fv(im.skyGround, 1, &gnd[0]);
+                glBindVertexArray(im.emptyVao);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                stats_.drawCalls++;
+                glEnable(GL_DEPTH_TEST);
+                break;
+            }
+            case CameraClearFlags::Depth:
+                glClear(GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Nothing:
+                break;
+        }
+
+        // --- Opaque and cutout, by queue ---
+        glEnable(GL_CULL_FACE);
+        glUseProgram(im.lit.Id());
+        glUniformMatrix4fv(im.litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+        glUniformMatrix4fv(im.litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+        glUniform1f(im.litU.normalOffset, sv.texel * 1.5f);
+        const Vector3 ld = sv.on ? sv.direction : math::Normalized(settings_.lightDirection);
+        const Vector3 lc = Rgb(settings_.lightColor) * settings_.lightIntensity;
+        const Vector3 as = Rgb(settings_.ambientSky), ag = Rgb(settings_.ambientGround);
+        glUniform3fv(im.litU.lightDir, 1, &ld[0]);
+        glUniform3fv(im.litU.lightColor, 1, &lc[0]);
+        glUniform3fv(im.litU.ambientSky, 1, &as[0]);
+        glUniform3fv(im.litU.ambientGround, 1, &ag[0]);
+        glUniform3fv(im.litU.cameraPos, 1, &v.position[0]);
+        glUniform1f(im.litU.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
+        glUniform1i(im.litU.shadowMap, 0);
+        glUniform1i(im.litU.texture, 1);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sv.on ? im.shadowTexture : 0);
+
+        std::vector<std::size_t> order(usedBatches);
+        for (std::size_t i = 0; i < usedBatches; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return im.states[static_cast<std::size_t>(im.batches[a].state)].queue <
+                   im.states[static_cast<std::size_t>(im.batches[b].state)].queue;
+        });
+        int lastState = -1;
+        for (std::size_t i : order) {
+            const Batch& b = im.batches[i];
+            if (b.state != lastState)
+                im.ApplyState(im.states[static_cast<std::size_t>(b.state)]);
+            lastState = b.state;
+            im.DrawMesh(b.mesh, b.offset, b.instances.size(), stats_);
+            stats_.batches++;
+            stats_.instances += static_cast<long long>(b.instances.size());
+        }
+
+        // --- Bodies (opaque, ray cast) ---
+        if (!im.bodies.empty()) {
+            glUseProgram(im.bodyLit.Id());
+            const Impl::BodyUniforms& u = im.bodyU;
+            glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+            glUniform1f(u.normalOffset, sv.texel * 1.5f);
+            glUniform3fv(u.lightDir, 1, &ld[0]);
+            glUniform3fv(u.lightColor, 1, &lc[0]);
+            glUniform3fv(u.ambientSky, 1, &as[0]);
+            glUniform3fv(u.ambientGround, 1, &ag[0]);
+            glUniform3fv(u.cameraPos, 1, &v.position[0]);
+            glUniform1f(u.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
+            glUniform1i(u.shadowMap, 0);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            im.DrawBodies(im.bodyLit, u, v.viewProj, Vector4(0, 0, w, h), 0.0f, 0, im.bodies.size(), stats_);
+            stats_.instances += static_cast<long long>(im.bodies.size());
+            glUseProgram(im.lit.Id());
+            glEnable(GL_CULL_FACE);
+            lastState = -1;
+        }
+
+        // --- Fade and transparent, back to front, in runs of the same mesh and state ---
+        for (std::size_t i = 0; i < im.transparent.size();) {
+            std::size_t j = i + 1;
+            while (j < im.transparent.size() && im.transparent[j].mesh == im.transparent[i].mesh &&
+                   im.transparent[j].state == im.transparent[i].state)
+                ++j;
+            if (im.transparent[i].state != lastState)
+                im.ApplyState(im.states[static_cast<std::size_t>(im.transparent[i].state)]);
+            lastState = im.transparent[i].state;
+            im.DrawMesh(im.transparent[i].mesh, im.transparentOffset + i, j - i, stats_);
+            stats_.batches++;
+            stats_.instances += static_cast<long long>(j - i);
+            i = j;
+        }
+        glDepthMask(GL_TRUE);
+
+        // --- Particles and world-space canvases ---
+        im.DrawParticles(*cam, v.viewProj, stats_);
+        im.DrawCanvases(cam, true, v.viewProj, stats_, w, h);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // --- Screen-space canvases over every camera ---
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, w, h);
+    im.DrawCanvases(nullptr, false, Matrix4(1), stats_, w, h);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void SceneRenderer::DrawBaselineCubes(const Matrix4& viewProjection, const Matrix4* models, int count) {
+    stats_ = {};
+    const std::uint64_t ctx = LiveContextId();
+    if (ctx == 0 || count < 0)
+        return;
+    Impl& im = *impl_;
+    if (im.context != ctx) {
+        im.Release();
+        im.failed = false;
+    }
+    if (!im.ok && (im.failed || !im.Init(settings_, Font())))
+        return;
+    im.stream.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        im.stream[static_cast<std::size_t>(i)] = {models[i], Vector4(0.9f, 0.5f, 0.2f, 1), Vector4(0)};
+    im.Upload(im.stream.data(), im.stream.size() * sizeof(Instance));
+    glViewport(0, 0, std::max(1, Screen::Width()), std::max(1, Screen::Height()));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0.2f, 0.3f, 0.45f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(im.flat.Id());
+    glUniformMatrix4fv(im.flatViewProj, 1, GL_FALSE, &viewProjection[0][0]);
+    im.DrawMesh(MeshIndex(PrimitiveType::Cube, 0), 0, static_cast<std::size_t>(count), stats_);
+    stats_.instances = count;
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,90 @@
+#include "engine/gl/Shader.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/gl/Context.h"
+
+namespace engine::gl {
+namespace {
+
+GLuint Compile(GLenum kind, const std::string& source, std::string_view name, std::string& log) {
+    GLuint s = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::string text2(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
+        glGetShaderInfoLog(s, len, nullptr, text2.data());
+        log = std::string(name) + (kind == GL_VERTEX_SHADER ? " (vertex): " : " (fragment): ") + text2;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string ShaderPrelude(bool fragment) {
+    if (LiveContextIsEs())
+        return fragment ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n"
+                        : "#version 300 es\nprecision highp float;\n";
+    return "#version 330 core\n";
+}
+
+ShaderProgram::~ShaderProgram() {
+    Release();
+}
+
+bool ShaderProgram::Build(std::string_view name, std::string_view vertexBody, std::string_view fragmentBody) {
+    Release();
+    std::string log;
+    GLuint vs = Compile(GL_VERTEX_SHADER, ShaderPrelude(false) + std::string(vertexBody), name, log);
+    GLuint fs =
+        vs ? Compile(GL_FRAGMENT_SHADER, ShaderPrelude(true) + std::string(fragmentBody), name, log) : 0;
+    if (!vs || !fs) {
+        if (vs)
+            glDeleteShader(vs);
+        Log::Errorf("shader {}", log);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::string text(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
+        glGetProgramInfoLog(p, len, nullptr, text.data());
+        Log::Errorf("shader {} does not link: {}", name, text);
+        glDeleteProgram(p);
+        return false;
+    }
+    program_ = p;
+    context_ = LiveContextId();
+    return true;
+}
+
+int ShaderProgram::Uniform(const char* name) const {
+    return program_ ? glGetUniformLocation(program_, name) : -1;
+}
+
+void ShaderProgram::Release() {
+    if (program_ && context_ == LiveContextId())
+        glDeleteProgram(program_);
+    program_ = 0;
+    context_ = 0;
+}
+
+}  // namespace engine::gl

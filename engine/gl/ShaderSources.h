@@ -1,0 +1,430 @@
+#pragma once
+/// The renderer's shader bodies (the version header comes from ShaderPrelude). Kept in the subset
+/// GLSL 3.30 core and GLSL ES 3.00 share.
+namespace engine::gl::shaders {
+
+// Per-instance data of the lit and shadow programs: a model matrix in four columns, a colour and
+// parameters (x: receives shadows, y: glossiness, z: emission strength, w: flags, 1 premultiplied
+// alpha + 2 unlit).
+inline constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iParams;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec3 vShadow;
+out vec4 vColor;
+out vec4 vParams;
+out vec2 vUV;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // Inverse transpose of a rotation-and-scale matrix: the columns divided by their squared
+    // lengths (no per-vertex inverse).
+    vec3 s2 = vec3(dot(iModel0.xyz, iModel0.xyz), dot(iModel1.xyz, iModel1.xyz), dot(iModel2.xyz, iModel2.xyz));
+    vec3 n = normalize(mat3(model) * (aNormal / max(s2, vec3(1e-8))));
+    vNormal = n;
+    vWorld = world.xyz;
+    vec4 ls = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
+    vShadow = ls.xyz * 0.5 + 0.5;
+    vColor = iColor;
+    vParams = iParams;
+    vUV = aUV;
+    gl_Position = uViewProj * world;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec3 vShadow;
+in vec4 vColor;
+in vec4 vParams;
+in vec2 vUV;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+uniform float uShadowStrength;
+uniform sampler2DShadow uShadowMap;
+uniform sampler2D uTexture;
+uniform float uUseTexture;
+uniform float uAlphaCutoff;
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec4 base = vColor;
+    if (uUseTexture > 0.5)
+        base *= texture(uTexture, vUV);
+    if (base.a < uAlphaCutoff)
+        discard;
+    bool premultiply = mod(vParams.w, 2.0) > 0.5;
+    if (vParams.w > 1.5) {
+        oColor = vec4(premultiply ? base.rgb * base.a : base.rgb, base.a);
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    vec3 l = -uLightDir;
+    float ndl = max(dot(n, l), 0.0);
+    float shadow = 1.0;
+    if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0 &&
+        all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
+        shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 diffuse = base.rgb * (ambient + uLightColor * (ndl * shadow));
+    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 h = normalize(l + v);
+    float gloss = vParams.y;
+    float spec = gloss > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + 60.0 * gloss) * 0.35 * gloss * ndl * shadow : 0.0;
+    vec3 rgb = diffuse + base.rgb * vParams.z;
+    if (premultiply)
+        rgb *= base.a;  // premultiplied: the highlight stays while the surface fades
+    oColor = vec4(rgb + uLightColor * spec, base.a);
+}
+)";
+
+inline constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+uniform mat4 uLightViewProj;
+void main() {
+    gl_Position = uLightViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kShadowFragment = R"(
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = vec4(1.0);
+}
+)";
+
+// Unlit flat colour, per instance (the bare baseline of the benchmark, debug shapes).
+inline constexpr const char* kFlatVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = vec4(iColor.rgb * (0.75 + 0.25 * aNormal.y), iColor.a);
+    gl_Position = uViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kFlatFragment = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = vColor;
+}
+)";
+
+// A gradient sky behind everything: one triangle over the screen at the far plane.
+inline constexpr const char* kSkyVertex = R"(
+uniform mat4 uInvViewProj;
+out vec3 vDir;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = b.xyz / b.w - a.xyz / a.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec3 vDir;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyGround;
+layout(location = 0) out vec4 oColor;
+void main() {
+    float y = normalize(vDir).y;
+    vec3 c = y > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(y, 0.6)) : mix(uSkyHorizon, uSkyGround, pow(-y, 0.4));
+    oColor = vec4(c, 1.0);
+}
+)";
+
+// Camera-facing particles: a unit quad per instance (centre, size, rotation, colour).
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iCentreSize;
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in float iRotation;
+uniform mat4 uViewProj;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec4 vColor;
+out vec2 vLocal;
+void main() {
+    float c = cos(iRotation), s = sin(iRotation);
+    vec2 r = vec2(aCorner.x * c - aCorner.y * s, aCorner.x * s + aCorner.y * c) * iCentreSize.w;
+    vec3 world = iCentreSize.xyz + uCameraRight * r.x + uCameraUp * r.y;
+    vColor = iColor;
+    vLocal = aCorner * 2.0;
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+in vec4 vColor;
+in vec2 vLocal;
+layout(location = 0) out vec4 oColor;
+void main() {
+    // A soft round sprite; no texture needed.
+    float d = dot(vLocal, vLocal);
+    if (d > 1.0)
+        discard;
+    float a = vColor.a * (1.0 - d * d);
+    oColor = vec4(vColor.rgb * a, a);
+}
+)";
+
+// UI and text: position, atlas coordinates and colour per vertex; the atlas's red channel is
+// coverage (text), or a colour texture for images with a sprite.
+inline constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uMatrix * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform float uCoverage;
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec4 t = texture(uTexture, vUV);
+    vec4 c = uCoverage > 0.5 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+    oColor = vec4(c.rgb * c.a, c.a);
+}
+)";
+
+}  // namespace engine::gl::shaders
+
+namespace engine::gl::shaders {
+
+// Bodies drawn as one screen rectangle each: the fragment shader casts the pixel's view ray
+// against the body's parts (capsules, spheres, boxes, cylinders) and writes the hit's colour and
+// depth, so a crowd costs two triangles a body instead of hundreds. Part records are five texels
+// of an RGBA32F texture: the three rows of the part's world-to-local matrix, its bounding sphere
+// in the world, and its shape. Compiled twice: lit for the view and with SHADOW_PASS for the
+// shadow map.
+inline constexpr const char* kBodyVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iRect;
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in vec4 iParams;
+layout(location = 4) in vec4 iParts;
+flat out vec4 vColor;
+flat out vec4 vParams;
+flat out ivec2 vParts;
+void main() {
+    vColor = iColor;
+    vParams = iParams;
+    vParts = ivec2(iParts.xy);
+    gl_Position = vec4(mix(iRect.xy, iRect.zw, aCorner), 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kBodyFragment = R"(
+flat in vec4 vColor;
+flat in vec4 vParams;
+flat in ivec2 vParts;
+uniform highp sampler2D uParts;
+uniform mat4 uInvViewProj;
+uniform mat4 uViewProj;
+uniform vec4 uViewport;
+uniform float uDepthBias;
+#ifndef SHADOW_PASS
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+uniform float uShadowStrength;
+uniform sampler2DShadow uShadowMap;
+layout(location = 0) out vec4 oColor;
+#endif
+
+vec4 Part(int i) {
+    return texelFetch(uParts, ivec2(i & 1023, i >> 10), 0);  // 1024 texels a row
+}
+
+// Ray (o, d) with |d| = 1 against the unit shapes of the primitive meshes; returns t (< 0 for a
+// miss) and the local normal.
+float Sphere(vec3 o, vec3 d, out vec3 n) {
+    float b = dot(o, d);
+    float h = b * b - (dot(o, o) - 0.25);
+    if (h < 0.0)
+        return -1.0;
+    float t = -b - sqrt(h);
+    n = o + d * t;
+    return t;
+}
+
+float Capsule(vec3 o, vec3 d, out vec3 n) {
+    // Segment from (0, -0.5, 0) to (0, 0.5, 0), radius 0.5.
+    vec3 oa = o - vec3(0.0, -0.5, 0.0);
+    float bard = d.y;
+    float baoa = oa.y;
+    float a = 1.0 - bard * bard;
+    float b = dot(d, oa) - baoa * bard;
+    float c = dot(oa, oa) - baoa * baoa - 0.25;
+    float h = b * b - a * c;
+    if (h < 0.0)
+        return -1.0;
+    float t = a > 1e-6 ? (-b - sqrt(h)) / a : -1.0;
+    float y = baoa + t * bard;
+    if (a > 1e-6 && y > 0.0 && y < 1.0) {
+        vec3 p = o + d * t;
+        n = vec3(p.x, 0.0, p.z);
+        return t;
+    }
+    vec3 oc = y <= 0.0 ? oa : o - vec3(0.0, 0.5, 0.0);
+    b = dot(d, oc);
+    c = dot(oc, oc) - 0.25;
+    h = b * b - c;
+    if (h < 0.0)
+        return -1.0;
+    t = -b - sqrt(h);
+    n = oc + d * t;
+    return t;
+}
+
+float Box(vec3 o, vec3 d, out vec3 n) {
+    vec3 m = 1.0 / (abs(d) + 1e-8) * sign(d + 1e-12);
+    vec3 k = abs(m) * 0.5;
+    vec3 t1 = -m * o - k;
+    vec3 t2 = -m * o + k;
+    float tn = max(max(t1.x, t1.y), t1.z);
+    float tf = min(min(t2.x, t2.y), t2.z);
+    if (tn > tf || tf < 0.0)
+        return -1.0;
+    n = -sign(d) * step(t1.yzx, t1.xyz) * step(t1.zxy, t1.xyz);
+    return tn;
+}
+
+float Cylinder(vec3 o, vec3 d, out vec3 n) {
+    // Axis from (0, -1, 0) to (0, 1, 0), radius 0.5.
+    vec3 oc = o - vec3(0.0, -1.0, 0.0);
+    float bard = d.y * 2.0;
+    float baoc = oc.y * 2.0;
+    float k2 = 4.0 - bard * bard;
+    float k1 = 4.0 * dot(oc, d) - baoc * bard;
+    float k0 = 4.0 * dot(oc, oc) - baoc * baoc - 0.25 * 4.0;
+    float h = k1 * k1 - k2 * k0;
+    if (h < 0.0)
+        return -1.0;
+    h = sqrt(h);
+    float t = k2 > 1e-6 ? (-k1 - h) / k2 : -1.0;
+    float y = baoc + t * bard;
+    if (k2 > 1e-6 && y > 0.0 && y < 4.0) {
+        vec3 p = o + d * t;
+        n = vec3(p.x, 0.0, p.z);
+        return t;
+    }
+    if (abs(bard) < 1e-6)
+        return -1.0;
+    t = ((y < 0.0 ? 0.0 : 4.0) - baoc) / bard;
+    if (abs(k1 + k2 * t) >= h)
+        return -1.0;
+    n = vec3(0.0, sign(y), 0.0);
+    return t;
+}
+
+void main() {
+    vec2 ndc = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
+    vec4 a = uInvViewProj * vec4(ndc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    vec3 ro = a.xyz / a.w;
+    vec3 rd = b.xyz / b.w - ro;
+    float dd = dot(rd, rd);
+    float best = 2.0;
+    vec3 bestN = vec3(0.0, 1.0, 0.0);
+    int end = vParts.x + vParts.y;
+    for (int i = vParts.x; i < end; ++i) {
+        int base = i * 5;
+        vec4 s = Part(base + 3);
+        vec3 oc = s.xyz - ro;
+        float tc = dot(oc, rd) / dd;
+        vec3 q = oc - rd * tc;
+        if (dot(q, q) > s.w * s.w || tc - s.w * inversesqrt(dd) > best)
+            continue;
+        vec4 r0 = Part(base);
+        vec4 r1 = Part(base + 1);
+        vec4 r2 = Part(base + 2);
+        vec3 lo = vec3(dot(r0.xyz, ro) + r0.w, dot(r1.xyz, ro) + r1.w, dot(r2.xyz, ro) + r2.w);
+        vec3 ld = vec3(dot(r0.xyz, rd), dot(r1.xyz, rd), dot(r2.xyz, rd));
+        float len = length(ld);
+        ld /= len;
+        float shape = Part(base + 4).x;
+        vec3 n;
+        float t = shape < 0.5 ? Capsule(lo, ld, n) : shape < 1.5 ? Sphere(lo, ld, n) : shape < 2.5 ? Box(lo, ld, n) : Cylinder(lo, ld, n);
+        t /= len;
+        if (t >= 0.0 && t < best) {
+            best = t;
+            bestN = r0.xyz * n.x + r1.xyz * n.y + r2.xyz * n.z;
+        }
+    }
+    if (best > 1.5)
+        discard;
+    vec3 world = ro + rd * best;
+    vec4 clip = uViewProj * vec4(world, 1.0);
+    gl_FragDepth = clamp(clip.z / clip.w * 0.5 + 0.5 + uDepthBias, 0.0, 1.0);
+#ifndef SHADOW_PASS
+    vec3 nrm = normalize(bestN);
+    vec4 base = vColor;
+    if (vParams.w > 1.5) {
+        oColor = base;
+        return;
+    }
+    vec3 l = -uLightDir;
+    float ndl = max(dot(nrm, l), 0.0);
+    float shadow = 1.0;
+    if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0) {
+        vec4 ls = uLightViewProj * vec4(world + nrm * uNormalOffset, 1.0);
+        vec3 sc = ls.xyz * 0.5 + 0.5;
+        if (all(greaterThan(sc, vec3(0.0))) && all(lessThan(sc, vec3(1.0))))
+            shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, sc));
+    }
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, nrm.y * 0.5 + 0.5);
+    vec3 diffuse = base.rgb * (ambient + uLightColor * (ndl * shadow));
+    vec3 v = normalize(uCameraPos - world);
+    vec3 h = normalize(l + v);
+    float gloss = vParams.y;
+    float spec = gloss > 0.0 ? pow(max(dot(nrm, h), 0.0), 4.0 + 60.0 * gloss) * 0.35 * gloss * ndl * shadow : 0.0;
+    oColor = vec4(diffuse + base.rgb * vParams.z + uLightColor * spec, 1.0);
+#endif
+}
+)";
+
+}  // namespace engine::gl::shaders

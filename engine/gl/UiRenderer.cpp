@@ -1,0 +1,380 @@
+// The UI and particle passes of SceneRenderer: canvases (images with fill, labels, buttons) in
+// hierarchy order, and camera-facing particles.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/cameras/Camera.h"
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/gl/Context.h"
+#include "engine/gl/RendererImpl.h"
+#include "engine/render/RenderLists.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine::gl {
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+Color Multiply(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+void Alignment(TextAnchor a, HAlign& h, VAlign& v) {
+    const int i = static_cast<int>(a);
+    h = static_cast<HAlign>(i % 3);
+    v = static_cast<VAlign>(i / 3);
+}
+
+/// An element's plane: a point of its own rectangle (x, y from the bottom left corner, in
+/// canvas units) to pixels or world space.
+struct ElementFrame {
+    Vector3 origin, xAxis, yAxis;
+    Vector2 size;
+    Vector3 At(float x, float y) const { return origin + xAxis * x + yAxis * y; }
+};
+
+bool FrameOf(const RectTransform& rt, ElementFrame& f) {
+    const Rect r = rt.GetRect();
+    if (!(r.width > 0) || !(r.height > 0))
+        return false;
+    const auto c = rt.GetWorldCorners();  // bottom left, top left, top right, bottom right
+    f.origin = c[0];
+    f.xAxis = (c[3] - c[0]) / r.width;
+    f.yAxis = (c[1] - c[0]) / r.height;
+    f.size = {r.width, r.height};
+    return true;
+}
+
+/// The tint a button puts on its graphic (pressed, or not interactable).
+Color ButtonTint(const GameObject& go, const Graphic& g) {
+    for (const auto& c : go.Components()) {
+        auto* b = dynamic_cast<Button*>(c.get());
+        if (!b || !b->IsEnabled())
+            continue;
+        Graphic* target = b->targetGraphic.Get();
+        if (target && target != &g)
+            continue;
+        if (!target && go.GetComponent<Graphic>() != &g)
+            continue;
+        if (!b->interactable)
+            return {0.78f, 0.78f, 0.78f, 0.5f};
+        return b->PressedTint();
+    }
+    return Color::White();
+}
+
+}  // namespace
+
+GLuint UploadFontTexture(const FontAtlas& font) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.Width(), font.Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.Pixels().data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+const SceneRenderer::Impl::FontEntry* SceneRenderer::Impl::FontFor(const std::string& name, bool bold) {
+    if (name.empty() && !bold) {
+        if (!defaultFont || !defaultFont->IsLoaded())
+            return nullptr;
+        // The default atlas belongs to the SceneRenderer; the entry only borrows it.
+        defaultEntry.texture = fontTexture;
+        return &defaultEntry;
+    }
+    std::string path;
+    if (name.empty()) {
+        path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    } else if (World* w = World::Current()) {
+        path = w->GetAssets().Resolve(name);
+        if (path.empty())
+            path = w->GetAssets().Resolve("fonts/" + name);
+    }
+    auto it = fonts.find(path);
+    if (it == fonts.end()) {
+        auto entry = std::make_unique<FontEntry>();
+        if (!path.empty() && entry->atlas.Load(path))
+            entry->texture = UploadFontTexture(entry->atlas);
+        else
+            Log::Warningf("font '{}' is not in the asset folder; the default font stands in", name);
+        it = fonts.emplace(path, std::move(entry)).first;
+    }
+    if (!it->second->texture)
+        return FontFor("", false);
+    return it->second.get();
+}
+
+void SceneRenderer::Impl::FlushUi(const Matrix4& matrix, RenderStats& stats) {
+    if (uiBatch.indices.empty()) {
+        uiBatch.Clear();
+        return;
+    }
+    glUseProgram(ui.Id());
+    glUniformMatrix4fv(uiMatrix, 1, GL_FALSE, &matrix[0][0]);
+    glUniform1i(uiTexture, 0);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBatch.vertices.size() * sizeof(UiVertex)),
+                 uiBatch.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(uiBatch.indices.size() * sizeof(std::uint32_t)),
+                 uiBatch.indices.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const UiRun& run : uiBatch.runs) {
+        if (run.count == 0)
+            continue;
+        glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : white);
+        glUniform1f(uiCoverage, run.coverage ? 1.0f : 0.0f);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.first * sizeof(std::uint32_t)));
+        stats.drawCalls++;
+    }
+    uiBatch.Clear();
+}
+
+void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, const Matrix4& viewProj,
+                                       RenderStats& stats, int screenW, int screenH) {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : Canvas::AllCanvases()) {
+        if (!c->IsActiveAndEnabled() || c->RootCanvas() != c)
+            continue;
+        if ((c->renderMode == CanvasRenderMode::WorldSpace) != worldSpace)
+            continue;
+        if (worldSpace && camera) {
+            const int layer = c->GetGameObject()->GetLayer() & 31;
+            if (!((static_cast<unsigned>(camera->cullingMask) >> layer) & 1u))
+                continue;
+        }
+        roots.push_back(c);
+    }
+    if (roots.empty())
+        return;
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the UI program writes premultiplied colour
+    glDepthMask(GL_FALSE);
+    if (worldSpace) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    const Matrix4 matrix = worldSpace ? viewProj
+                                      : glm::ortho(0.0f, static_cast<float>(screenW), 0.0f,
+                                                   static_cast<float>(screenH), -1.0f, 1.0f);
+
+    const FontEntry* defaultFontEntry = FontFor("", false);
+    const Vector2 solid = defaultFont && defaultFont->IsLoaded() ? defaultFont->SolidUV() : Vector2(0);
+    const GLuint solidTexture = defaultFontEntry ? defaultFontEntry->texture : 0;
+
+    auto drawImage = [&](const Image& img, const ElementFrame& f, const Color& color) {
+        GLuint tex = solidTexture;
+        bool coverage = true;
+        if (!img.sprite.empty()) {
+            if (GLuint t = Texture(img.sprite)) {
+                tex = t;
+                coverage = false;
+            }
+        }
+        uiBatch.Use(tex, coverage);
+        const std::uint32_t packed = PackColor(color);
+        // Texture coordinates follow the point's place in the rectangle (a sprite), or stay on
+        // the solid texel.
+        auto uvAt = [&](float x, float y) { return coverage ? solid : Vector2(x / f.size.x, y / f.size.y); };
+        float x0 = 0, y0 = 0, x1 = f.size.x, y1 = f.size.y;
+        const float fill = math::Clamp01(img.fillAmount);
+        if (img.type == ImageType::Filled) {
+            if (fill <= 0)
+                return;
+            if (img.fillMethod == FillMethod::Horizontal) {
+                if (img.fillOrigin == 1)
+                    x0 = f.size.x * (1 - fill);
+                else
+                    x1 = f.size.x * fill;
+            } else if (img.fillMethod == FillMethod::Vertical) {
+                if (img.fillOrigin == 1)
+                    y0 = f.size.y * (1 - fill);
+                else
+                    y1 = f.size.y * fill;
+            } else if (fill < 1) {
+                // A clockwise sweep from the top (origin 0) or the bottom (origin 1), as a fan
+                // from the centre whose rim runs along the rectangle's edges.
+                const Vector2 c = f.size * 0.5f;
+                const float start = img.fillOrigin == 1 ? -kPi / 2 : kPi / 2;
+                const float sweep = fill * 2 * kPi;
+                std::vector<float> angles;
+                const int steps = std::max(2, static_cast<int>(std::ceil(fill * 64)));
+                for (int i = 0; i <= steps; ++i)
+                    angles.push_back(static_cast<float>(i) / static_cast<float>(steps) * sweep);
+                for (int k = 0; k < 4; ++k) {  // the corners inside the sweep keep the edges straight
+                    const Vector2 corner((k == 0 || k == 3) ? f.size.x : 0, (k < 2) ? f.size.y : 0);
+                    float a = start - std::atan2(corner.y - c.y, corner.x - c.x);
+                    a = std::fmod(a + 4 * kPi, 2 * kPi);
+                    if (a > 0 && a < sweep)
+                        angles.push_back(a);
+                }
+                std::sort(angles.begin(), angles.end());
+                std::vector<Vector3> pts{f.At(c.x, c.y)};
+                std::vector<Vector2> uvs{uvAt(c.x, c.y)};
+                for (float a : angles) {
+                    const Vector2 d(std::cos(start - a), std::sin(start - a));
+                    const float tx = std::abs(d.x) > 1e-6f ? c.x / std::abs(d.x) : 1e30f;
+                    const float ty = std::abs(d.y) > 1e-6f ? c.y / std::abs(d.y) : 1e30f;
+                    const Vector2 p = c + d * std::min(tx, ty);
+                    pts.push_back(f.At(p.x, p.y));
+                    uvs.push_back(uvAt(p.x, p.y));
+                }
+                uiBatch.Polygon(pts, uvs, packed);
+                return;
+            }
+        }
+        const Vector3 p[4] = {f.At(x0, y0), f.At(x1, y0), f.At(x1, y1), f.At(x0, y1)};
+        const Vector2 uv[4] = {uvAt(x0, y0), uvAt(x1, y0), uvAt(x1, y1), uvAt(x0, y1)};
+        uiBatch.Quad(p, uv, packed);
+    };
+
+    auto drawText = [&](const Text& text, const ElementFrame& f, const Color& color) {
+        if (text.text.empty() || text.fontSize <= 0)
+            return;
+        const FontEntry* font = FontFor(text.font, text.bold);
+        if (!font)
+            return;
+        const FontAtlas& atlas = font == &defaultEntry ? *defaultFont : font->atlas;
+        TextLayoutSettings s;
+        s.fontSize = static_cast<float>(text.fontSize);
+        s.boxSize = f.size;
+        Alignment(text.alignment, s.hAlign, s.vAlign);
+        s.wrap = true;
+        s.lineSpacing = text.lineSpacing;
+        const TextLayoutResult layout = atlas.Layout(text.text, s);
+        uiBatch.Use(font->texture, true);
+        const std::uint32_t packed = PackColor(color);
+        for (const GlyphQuad& g : layout.glyphs) {
+            const Vector3 p[4] = {f.At(g.min.x, g.min.y), f.At(g.max.x, g.min.y), f.At(g.max.x, g.max.y),
+                                  f.At(g.min.x, g.max.y)};
+            const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y},
+                                   {g.uvMax.x, g.uvMax.y},
+                                   {g.uvMax.x, g.uvMin.y},
+                                   {g.uvMin.x, g.uvMin.y}};
+            uiBatch.Quad(p, uv, packed);
+        }
+        stats.glyphs += static_cast<int>(layout.glyphs.size());
+    };
+
+    // Children after parents, in sibling order; an inactive object or a disabled nested canvas
+    // hides its whole branch.
+    std::vector<const GameObject*> stack;
+    for (Canvas* root : roots) {
+        stats.canvases++;
+        uiBatch.Clear();
+        stack.assign(1, root->GetGameObject());
+        while (!stack.empty()) {
+            const GameObject* go = stack.back();
+            stack.pop_back();
+            if (!go->ActiveSelf())
+                continue;
+            if (go != root->GetGameObject()) {
+                if (const Canvas* nested = go->GetComponent<Canvas>(); nested && !nested->IsEnabled())
+                    continue;
+            }
+            ElementFrame frame;
+            bool framed = false, tried = false;
+            for (const auto& c : go->Components()) {
+                auto* g = dynamic_cast<const Graphic*>(c.get());
+                if (!g || !g->IsEnabled())
+                    continue;
+                if (!tried) {
+                    tried = true;
+                    const RectTransform* rt = go->GetComponent<RectTransform>();
+                    framed = rt && FrameOf(*rt, frame);
+                }
+                if (!framed)
+                    break;
+                const Color color = Multiply(g->color, ButtonTint(*go, *g));
+                if (color.a <= 0)
+                    continue;
+                if (auto* img = dynamic_cast<const Image*>(g))
+                    drawImage(*img, frame, color);
+                else if (auto* text = dynamic_cast<const Text*>(g))
+                    drawText(*text, frame, color);
+            }
+            const auto& children = go->Children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(it->get());
+        }
+        FlushUi(matrix, stats);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void SceneRenderer::Impl::DrawParticles(const Camera& camera, const Matrix4& viewProj, RenderStats& stats) {
+    RenderLists* lists = RenderLists::Current();
+    if (!lists || lists->particleSystems.empty())
+        return;
+    const Quaternion rot = camera.GetTransform()->GetRotation();
+    const Vector3 right = rot * Vector3(1, 0, 0), up = rot * Vector3(0, 1, 0);
+    glUseProgram(particle.Id());
+    glUniformMatrix4fv(particleViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(particleRight, 1, &right[0]);
+    glUniform3fv(particleUp, 1, &up[0]);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(particleVao);
+    for (ParticleSystem* ps : lists->particleSystems) {
+        if (!ps->IsActiveAndEnabled() || ps->Particles().empty())
+            continue;
+        const GameObject* go = ps->GetGameObject();
+        if (!((static_cast<unsigned>(camera.cullingMask) >> (go->GetLayer() & 31)) & 1u))
+            continue;
+        const bool local = ps->simulationSpace == ParticleSpace::Local;
+        const Matrix4& m = ps->GetTransform()->LocalToWorld();
+        const Vector3 s = ps->GetTransform()->GetLossyScale();
+        const float scale = local ? std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)}) : 1.0f;
+        Color tint = Color::White();
+        GLenum src = GL_ONE, dst = GL_ONE_MINUS_SRC_ALPHA;
+        if (ps->material) {
+            tint = ps->material->GetColor();
+            const Material::Blend b = ps->material->GetBlend();
+            // Additive materials add light; everything else blends over what is behind.
+            if (b.dst == BlendFactor::One)
+                dst = GL_ONE;
+        }
+        glBlendFunc(src, dst);
+        particles.clear();
+        for (const Particle& p : ps->Particles()) {
+            const Vector3 pos = local ? Vector3(m * Vector4(p.position, 1)) : p.position;
+            const Color c = Multiply(p.color, tint);
+            particles.push_back({Vector4(pos, p.size * 0.5f * scale), Vector4(c.r, c.g, c.b, c.a),
+                                 p.rotation * math::Deg2Rad});
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleInstance)),
+                     particles.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particles.size()));
+        stats.drawCalls++;
+        stats.particles += static_cast<int>(particles.size());
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,138 @@
+#include "engine/physics/Collider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+namespace {
+
+PhysicsSystem* System() {
+    World* w = World::Current();
+    return w ? w->FindSystem<PhysicsSystem>() : nullptr;
+}
+
+Vector3 Column(const Matrix4& m, int k) {
+    return Vector3(m[k]);
+}
+
+}  // namespace
+
+void Collider::OnEnable() {
+    World::Get().GetSystem<PhysicsSystem>().AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+    if (PhysicsSystem* s = System())
+        s->RemoveCollider(*this);
+}
+
+void Collider::MarkChanged() {
+    if (PhysicsSystem* s = System())
+        s->ColliderChanged(*this);
+}
+
+void Collider::SetIsTrigger(bool trigger) {
+    if (_isTrigger == trigger)
+        return;
+    _isTrigger = trigger;
+    MarkChanged();
+}
+
+void Collider::SetCenter(const Vector3& center) {
+    _center = center;
+    MarkChanged();
+}
+
+Rigidbody* Collider::GetAttachedRigidbody() const {
+    for (Transform* t = GetTransform(); t; t = t->GetParent())
+        if (auto* rb = t->GetGameObject()->GetComponent<Rigidbody>(); rb && rb->IsEnabled())
+            return rb;
+    return nullptr;
+}
+
+void BoxCollider::SetSize(const Vector3& size) {
+    _size = size;
+    MarkChanged();
+}
+
+geom::WorldShape BoxCollider::ComputeWorldShape(const Matrix4& m) const {
+    geom::WorldShape s;
+    s.kind = geom::ShapeKind::Box;
+    s.a = Vector3(m * Vector4(_center, 1));
+    for (int k = 0; k < 3; ++k) {
+        Vector3 col = Column(m, k);
+        float len = glm::length(col);
+        s.axis[k] = len > 1e-9f ? col / len : Vector3(k == 0, k == 1, k == 2);
+        s.half[k] = std::fabs(_size[k]) * 0.5f * len;
+    }
+    return s;
+}
+
+void SphereCollider::SetRadius(float radius) {
+    _radius = radius;
+    MarkChanged();
+}
+
+geom::WorldShape SphereCollider::ComputeWorldShape(const Matrix4& m) const {
+    geom::WorldShape s;
+    s.kind = geom::ShapeKind::Capsule;
+    s.a = s.b = Vector3(m * Vector4(_center, 1));
+    float scale = std::max({glm::length(Column(m, 0)), glm::length(Column(m, 1)), glm::length(Column(m, 2))});
+    s.radius = std::fabs(_radius) * scale;
+    return s;
+}
+
+void CapsuleCollider::SetRadius(float radius) {
+    _radius = radius;
+    MarkChanged();
+}
+
+void CapsuleCollider::SetHeight(float height) {
+    _height = height;
+    MarkChanged();
+}
+
+void CapsuleCollider::SetDirection(int axis) {
+    _direction = std::clamp(axis, 0, 2);
+    MarkChanged();
+}
+
+geom::WorldShape CapsuleCollider::ComputeWorldShape(const Matrix4& m) const {
+    geom::WorldShape s;
+    s.kind = geom::ShapeKind::Capsule;
+    const int k = std::clamp(_direction, 0, 2);
+    Vector3 centre = Vector3(m * Vector4(_center, 1));
+    Vector3 along = Column(m, k);
+    float alongLen = glm::length(along);
+    // The radius scales with the larger of the two cross axes, the length with the capsule's axis.
+    float cross = std::max(glm::length(Column(m, (k + 1) % 3)), glm::length(Column(m, (k + 2) % 3)));
+    s.radius = std::fabs(_radius) * cross;
+    float halfLength = std::max(std::fabs(_height) * 0.5f * alongLen, s.radius);
+    Vector3 dir = alongLen > 1e-9f ? along / alongLen : Vector3(0, 1, 0);
+    s.a = centre - dir * (halfLength - s.radius);
+    s.b = centre + dir * (halfLength - s.radius);
+    return s;
+}
+
+}  // namespace engine
+
+SWL_TYPE_NAMED(engine::Collider, engine::Component, "Collider") {
+    t.Field("_isTrigger", &engine::Collider::_isTrigger);
+    t.Field("_center", &engine::Collider::_center);
+}
+SWL_TYPE_NAMED(engine::BoxCollider, engine::Collider, "BoxCollider") {
+    t.Field("_size", &engine::BoxCollider::_size);
+}
+SWL_TYPE_NAMED(engine::SphereCollider, engine::Collider, "SphereCollider") {
+    t.Field("_radius", &engine::SphereCollider::_radius);
+}
+SWL_TYPE_NAMED(engine::CapsuleCollider, engine::Collider, "CapsuleCollider") {
+    t.Field("_radius", &engine::CapsuleCollider::_radius);
+    t.Field("_height", &engine::CapsuleCollider::_height);
+    t.Field("_direction", &engine::CapsuleCollider::_direction);
+}

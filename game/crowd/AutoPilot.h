@@ -1,0 +1,68 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/Object.h"
+
+class PlayerController;
+class RootBonus;
+class BonusBase;
+
+/// A steering bot for unattended runs (`--autoplay`) and level tests. It plays
+/// through the same input path as a finger: it is the engine's input source,
+/// holding the pointer down and dragging it sideways. Gate group by gate group,
+/// it steers toward the gate that leaves the larger crowd.
+///
+/// Until a level has a start menu, the bot starts the crowd itself by firing
+/// the start signal on the scene's bus; where a start menu is placed it taps
+/// the screen instead.
+class AutoPilot : public engine::InputSource {
+  public:
+    /// What the bot decided for one gate group.
+    struct Choice {
+        engine::Ref<RootBonus> group;
+        engine::Ref<BonusBase> gate;
+        int countBefore = 0;
+        int predicted = 0;
+    };
+
+    /// Largest sideways step of the lead per frame, in scene units (how fast the
+    /// finger drags).
+    float maxStep = 0.08f;
+
+    /// Called with the crowd's size each time it changes (and once when a crowd
+    /// is first seen).
+    std::function<void(int count)> onCountChanged;
+    /// Called when the bot picks a gate of a group.
+    std::function<void(const Choice& choice)> onGateChosen;
+
+    /// Installs a new bot as the engine's input source and returns it.
+    static std::shared_ptr<AutoPilot> Install(std::function<void(int count)> onCountChanged = {});
+
+    /// The crowd this gate would leave from a crowd of `count` (gate arithmetic,
+    /// with the crowd's size bound).
+    static int Predict(const BonusBase& gate, int count);
+
+    void Sample(long long frame, engine::InputFrame& state) override;
+
+    const std::vector<Choice>& Choices() const { return _choices; }
+    int LastCount() const { return _lastCount; }
+
+  private:
+    void FindScene();
+    void Start(engine::InputFrame& state);
+    /// Root-frame x the lead should reach now.
+    float TargetX(PlayerController& pc, float leadX);
+
+    engine::Ref<PlayerController> _controller;
+    std::vector<engine::Ref<RootBonus>> _groups;
+    std::vector<Choice> _choices;
+    long long _sceneFrame = 0;
+    bool _started = false;
+    bool _tapping = false;
+    bool _held = false;
+    engine::Vector2 _pointer{0, 0};
+    int _lastCount = -1;
+};

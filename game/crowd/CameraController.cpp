@@ -1,0 +1,3 @@
+#include "game/crowd/CameraController.h"
+
+SWL_TYPE(CameraController, InjectedMono) {}

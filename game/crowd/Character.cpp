@@ -1,0 +1,5 @@
+#include "game/crowd/Character.h"
+
+Character::~Character() = default;
+
+SWL_TYPE(Character, InjectedMono) {}

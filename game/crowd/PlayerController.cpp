@@ -1,0 +1,441 @@
+#include "game/crowd/PlayerController.h"
+
+#include <fmt/format.h>
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Graphic.h"
+#include "game/crowd/Input.h"
+#include "game/crowd/Main.h"
+#include "game/crowd/Player.h"
+#include "game/framework/CameraControllerSignal.h"
+#include "game/framework/SignalBus.h"
+#include "game/framework/TargetGroupControllerSignal.h"
+#include "game/framework/WaitSystem.h"
+#include "game/framework/WindlinesSignal.h"
+
+int PlayerController::Health = 0;
+engine::Ref<Unit> PlayerController::_lastUnit;
+GameEvent<> PlayerController::OnTransformToMegaUnit;
+
+UnitsLine* PlayerController::FrontRow() const {
+    return _unitsLines.empty() ? nullptr : _unitsLines.front().Get();
+}
+
+void PlayerController::OnSyncStart() {
+    _player.Reset(GetComponent<Player>());
+    if (engine::GameObject* canvas = _canvas.Get())
+        canvas->SetActive(false);
+    if (engine::Transform* root = _rootMain.Get(); root && root->ChildCount() > 0)
+        _main.Reset(root->GetChild(0)->GetGameObject()->GetComponent<Main>());
+    if (engine::Transform* rows = _rootUnits.Get()) {
+        const int n = rows->ChildCount();
+        for (int i = 0; i < n; ++i) {
+            UnitsLine* row = rows->GetChild(i)->GetGameObject()->GetComponent<UnitsLine>();
+            if (!row)
+                continue;
+            _unitsLines.emplace_back(row);
+            row->Init(_spawCountInit);
+            SetPositions();
+        }
+    }
+    if (_signalBus) {
+        _signalBus->Sub(this, &PlayerController::OnStartLevel);
+        _signalBus->Sub(this, &PlayerController::FinishSignal);
+        _signalBus->Sub(this, &PlayerController::FlySignal);
+        _signalBus->Sub(this, &PlayerController::TurnSignal);
+        _signalBus->Sub(this, &PlayerController::TriggerPlayerConrollerSignal);
+        _signalBus->Sub(this, &PlayerController::UnitsLineSignal);
+        _signalBus->Sub(this, &PlayerController::EnemyPlatformSignal);
+        _signalBus->Sub(this, &PlayerController::MutantSignal);
+    }
+}
+
+void PlayerController::OnSyncAfterStart() {
+    if (_unitsLines.empty()) {
+        engine::Log::Error("PlayerController: the crowd has no row under _rootUnits");
+        return;
+    }
+    _unitTarget = _unitsLines.front();
+}
+
+void PlayerController::SetPositions() {
+    if (_unitsLines.size() < 2 || !_rootMain)
+        return;
+    UnitsLine* last = _unitsLines.back().Get();
+    UnitsLine* before = _unitsLines[_unitsLines.size() - 2].Get();
+    if (!last || !before)
+        return;
+    last->GetTransform()->SetPosition(before->GetTransform()->GetPosition() -
+                                      _rootMain->Forward() * _diameter);
+}
+
+int PlayerController::GetCountUnits() const {
+    int n = 0;
+    for (const auto& r : _unitsLines)
+        if (UnitsLine* row = r.Get())
+            n += row->GetCount();
+    return n;
+}
+
+engine::Vector3 PlayerController::GetFirstUnit() const {
+    UnitsLine* front = FrontRow();
+    if (!front)
+        return engine::Vector3(0);
+    Unit* u = front->GetFirstUnit();
+    return u ? u->GetTransform()->GetPosition() : engine::Vector3(0);
+}
+
+void PlayerController::AddUnits(int count) {
+    if (count <= 0)
+        return;
+    const int room = std::max(0, kMaxUnits - GetCountUnits());
+    if (count > room) {
+        engine::Log::Warningf(
+            "AddUnits: the crowd holds at most {} units; {} of "
+            "the {} asked for are not created",
+            kMaxUnits, count - room, count);
+        count = room;
+    }
+    Unit* origin = _originUnit.Get();
+    if (!origin || count == 0)
+        return;
+    const bool levelled = Player::LVL() >= 1 && _player;
+    std::vector<Unit*> created;
+    created.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Unit* u = engine::Instantiate(*origin);
+        u->GetGameObject()->SetName(fmt::format("Clone{0}", i));
+        u->Animation(Unit::State::Run);
+        if (levelled) {
+            const Player::Config& config = _player->GetCurrentConfig();
+            u->LvlUp(false, config.scale, config.material);
+        }
+        created.push_back(u);
+    }
+
+    std::size_t next = 0;
+    std::size_t r = 0;
+    while (next < created.size()) {
+        if (r >= _unitsLines.size()) {
+            UnitsLine* origRow = _originUnitsLine.Get();
+            if (!origRow || !_rootUnits) {
+                engine::Log::Error("AddUnits: no row pre-built object to extend the column with");
+                break;
+            }
+            UnitsLine* row = engine::Instantiate(*origRow, _rootUnits.Get());
+            row->Init(0);
+            _unitsLines.emplace_back(row);
+            SetPositions();
+            continue;
+        }
+        UnitsLine* row = _unitsLines[r].Get();
+        if (!row || row->IsFullLineUnits() || row->Gone()) {
+            ++r;
+            continue;
+        }
+        Unit* u = created[next++];
+        u->GetTransform()->SetParent(row->GetTransform(), true);
+        row->AddUnit(u);
+        row->SetPositions();
+    }
+    // Units no row took (no row template): they would stand about unseated.
+    for (std::size_t i = next; i < created.size(); ++i)
+        engine::Destroy(created[i]->GetGameObject());
+    created.resize(next);
+
+    std::vector<engine::Ref<engine::Transform>> targets;
+    targets.reserve(created.size());
+    for (Unit* u : created)
+        targets.emplace_back(u->GetTransform());
+    if (_signalBus)
+        _signalBus->Fire(TargetGroupControllerSignal(std::move(targets), true));
+}
+
+void PlayerController::DeleteUnits(int count) {
+    std::vector<engine::Ref<engine::Transform>> removed;
+    if (count >= 1) {
+        int b = static_cast<int>(_unitsLines.size()) - 1;
+        while (b >= 0 && !_unitsLines.empty()) {
+            UnitsLine* last = _unitsLines.back().Get();
+            if (!last) {
+                _unitsLines.pop_back();
+                --b;
+                continue;
+            }
+            if (last->GetCount() >= 1) {
+                Unit* u = last->GetLastUnit();
+                if (!u) {
+                    // A listed unit destroyed behind the row's back: not a removal.
+                    last->DropGoneUnits();
+                    continue;
+                }
+                removed.emplace_back(u->GetTransform());
+                last->RemoveUnit(u);
+                if (--count == 0)
+                    break;
+            } else {
+                last->Died();
+                // The row's announcement takes it out of the column; a row that could not
+                // announce itself (already on its way out) must not stall the loop either.
+                if (!_unitsLines.empty() && _unitsLines.back().Raw() == last)
+                    _unitsLines.pop_back();
+                --b;
+            }
+        }
+    }
+    if (_signalBus)
+        _signalBus->Fire(TargetGroupControllerSignal(std::move(removed), false));
+    if (_unitsLines.empty())
+        Died();
+}
+
+void PlayerController::MoveUnits(float time) {
+    if (_unitsLines.empty())
+        return;
+    Main* main = _main.Get();
+    if (!main)
+        return;
+    const engine::Vector3 lead = main->GetTransform()->GetPosition();
+    const float m = engine::math::Distance(lead, main->GetPrevPositions());
+    const float d = _diameter;
+    const float t = (m > d ? m - d : m) / d * time;
+
+    engine::Vector3 target = lead;
+    for (const auto& r : _unitsLines) {
+        UnitsLine* row = r.Get();
+        if (!row)
+            continue;
+        row->Move(target, t);
+        target = row->GetTransform()->GetPosition();
+    }
+
+    // Gap filling: a unit steps up into the empty dot of the same index in the
+    // row ahead.
+    std::size_t i = 0;
+    while (i < _unitsLines.size() && _unitsLines[i] && _unitsLines[i]->IsFullLineUnits())
+        ++i;
+    if (i == _unitsLines.size())
+        return;
+    for (; i + 1 < _unitsLines.size(); ++i) {
+        UnitsLine* row = _unitsLines[i].Get();
+        UnitsLine* behind = _unitsLines[i + 1].Get();
+        if (!row || !behind)
+            continue;
+        const int dots = row->DotsCount();
+        for (int k = 0; k < dots; ++k)
+            if (!row->CheckDot(k))
+                row->SetUnit(k, behind->GetUnit(k));
+    }
+}
+
+void PlayerController::MoveUnits(const engine::Vector3& target) {
+    for (const auto& r : _unitsLines)
+        if (UnitsLine* row = r.Get())
+            row->AgentMove(target);
+}
+
+engine::Routine PlayerController::Move(bool test, bool regrouping) {
+    co_await engine::NextFrame();
+    if (_signalBus)
+        _signalBus->Fire(WindlinesSignal(false));
+    if (!_main || !_rootMain) {
+        engine::Log::Error("PlayerController: the crowd has no track point or lead");
+        co_return;
+    }
+    _main->GetTransform()->SetForward(_rootMain->Forward());
+    if (_signalBus)
+        _signalBus->Fire(CameraControllerSignal(CameraController::State::Root, nullptr));
+
+    if (test) {
+        // The lead walks back to the track point first.
+        while (_main && _rootMain &&
+               engine::math::Distance(_main->GetTransform()->GetPosition(), _rootMain->GetPosition()) >=
+                   0.1f) {
+            co_await engine::NextFrame();
+            if (!_main || !_rootMain)
+                co_return;
+            engine::Transform* lead = _main->GetTransform();
+            _main->UpdatePrevPositions();
+            lead->SetPosition(engine::math::MoveTowards(lead->GetPosition(), _rootMain->GetPosition(),
+                                                        _speed * engine::Time::DeltaTime()));
+            MoveUnits(1.0f);
+        }
+    }
+
+    if (regrouping && _main && _rootMain) {
+        for (const auto& r : _unitsLines)
+            if (UnitsLine* row = r.Get())
+                row->ComeOut();
+        UnitsLine* ahead = nullptr;
+        for (const auto& r : _unitsLines)
+            if (UnitsLine* row = r.Get()) {
+                row->GetTransform()->SetLocalPosition(ahead ? ahead->GetTransform()->GetLocalPosition() -
+                                                                  _rootMain->Forward() * _diameter
+                                                            : engine::Vector3(0));
+                ahead = row;
+            }
+        if (engine::Transform* rows = _rootUnits.Get())
+            rows->SetPosition(_main->GetTransform()->GetPosition());
+        for (const auto& r : _unitsLines)
+            if (UnitsLine* row = r.Get())
+                row->ComeIn();
+        for (const auto& r : _unitsLines)
+            if (UnitsLine* row = r.Get())
+                row->Regrouping();
+        co_await engine::WaitSeconds(1.0);
+    }
+
+    if (!_main || !_rootMain)
+        co_return;
+    _main->GetTransform()->SetRotation(_rootMain->GetRotation());
+
+    while (!_unitsLines.empty()) {
+        co_await engine::NextFrame();
+        Main* main = _main.Get();
+        engine::Transform* root = _rootMain.Get();
+        if (!main || !root)
+            co_return;
+        main->UpdatePrevPositions();
+        Manager::Input* input = _input.Get();
+        const float s = (input ? input->GetAxis().x : 0.0f) * sensitivityMove;
+        root->SetPosition(root->GetPosition() + root->Forward() * _speed * engine::Time::DeltaTime());
+        const float x = main->GetTransform()->GetLocalPosition().x;
+        // A step that would reach or cross a limit is dropped whole, not clamped.
+        if (-_limitOfsetMove < x + s && x + s < _limitOfsetMove && s != 0)
+            main->Move(s);
+        MoveUnits(1.0f);
+    }
+}
+
+void PlayerController::OnStartLevel(const StartMenu::OnStartLevel&) {
+    StartRoutine(Move(false, false));
+    for (const auto& r : _unitsLines)
+        if (UnitsLine* row = r.Get())
+            row->Animation(Unit::State::Run);
+}
+
+void PlayerController::FinishSignal(const FinishLevelHandler::FinishSignal&) {
+    StopAllRoutines();
+    if (engine::GameObject* canvas = _canvas.Get())
+        canvas->SetActive(false);
+    if (Unit* mega = _lastUnit.Get())
+        mega->Animation(Unit::State::Dance);
+}
+
+void PlayerController::FlySignal(const ::FlySignal&) {
+    // The jump sequence comes with the crowd's sequences.
+}
+
+void PlayerController::TurnSignal(const ::TurnSignal&) {
+    // The turn sequence comes with the crowd's sequences.
+}
+
+void PlayerController::EnemyPlatformSignal(const ::EnemyPlatformSignal&) {
+    // The platform fight comes with the crowd's sequences.
+}
+
+void PlayerController::MutantSignal(const ::MutantSignal&) {
+    // The boss fight comes with the crowd's sequences.
+}
+
+void PlayerController::TriggerPlayerConrollerSignal(const ::TriggerPlayerConrollerSignal& signal) {
+    Main* main = _main.Get();
+    engine::Transform* root = _rootMain.Get();
+    if (!main || !root)
+        return;
+    engine::Transform* lead = main->GetTransform();
+    lead->SetParent(nullptr, true);
+    root->SetPosition(signal.position);
+    lead->SetParent(root, true);
+    StopAllRoutines();
+    StartRoutine(Move(true, false));
+}
+
+void PlayerController::RemoveRow(const UnitsLine* row) {
+    auto it = std::find_if(_unitsLines.begin(), _unitsLines.end(),
+                           [row](const engine::Ref<UnitsLine>& r) { return r.Raw() == row; });
+    if (it != _unitsLines.end())
+        _unitsLines.erase(it);
+}
+
+void PlayerController::UnitsLineSignal(const ::UnitsLineSignal& signal) {
+    if (!_unitsLines.empty()) {
+        const UnitsLine* row = signal.unitsLine.Raw();
+        RemoveRow(row);
+        if (row && _unitTarget.Raw() == row && _unitTarget) {
+            _unitTarget = _unitsLines.size() >= 2 ? _unitsLines.front() : engine::Ref<UnitsLine>();
+            if (Main* main = _main.Get(); main && _rootMain)
+                _rootMain->SetPosition(_rootMain->GetPosition() -
+                                       main->GetTransform()->Forward() * _diameter);
+        }
+    }
+    if (_unitsLines.empty())
+        Died();
+}
+
+void PlayerController::Died() {
+    StopAllRoutines();
+    if (engine::GameObject* canvas = _canvas.Get())
+        canvas->SetActive(false);
+    if (!_signalBus)
+        return;
+    _signalBus->Fire(CameraControllerSignal(CameraController::State::Finish, CloneTarget()));
+    _signalBus->Fire(FinishLevelHandler::FinishSignal(false, 0, true));
+}
+
+engine::Transform* PlayerController::CloneTarget() {
+    engine::Transform* finish = _targetFinish.Get();
+    if (!finish)
+        return nullptr;
+    engine::GameObject* cube = engine::GameObject::Create("Cube");
+    cube->AddComponent<engine::MeshFilter>()->mesh = engine::PrimitiveMesh::Cube;
+    cube->AddComponent<engine::MeshRenderer>();
+    cube->GetTransform()->SetPositionAndRotation(finish->GetPosition(), finish->GetRotation());
+    cube->SetActive(false);
+    return cube->GetTransform();
+}
+
+SWL_TYPE(PlayerController::SizeUnitState, void) {
+    t.Field("low", &PlayerController::SizeUnitState::low);
+    t.Field("lowCount", &PlayerController::SizeUnitState::lowCount);
+    t.Field("middle", &PlayerController::SizeUnitState::middle);
+    t.Field("middleCount", &PlayerController::SizeUnitState::middleCount);
+    t.Field("hight", &PlayerController::SizeUnitState::hight);
+    t.Field("hightCount", &PlayerController::SizeUnitState::hightCount);
+}
+
+SWL_TYPE(PlayerController, InjectedMono) {
+    t.Field("_system", &PlayerController::_system, engine::In);
+    t.Field("_image", &PlayerController::_image);
+    t.Field("_canvas", &PlayerController::_canvas);
+    t.Field("_originUnit", &PlayerController::_originUnit);
+    t.Field("_originUnitsLine", &PlayerController::_originUnitsLine);
+    t.Field("_input", &PlayerController::_input);
+    t.Field("_rootUnits", &PlayerController::_rootUnits);
+    t.Field("_rootMain", &PlayerController::_rootMain);
+    t.Field("_limitOfsetMove", &PlayerController::_limitOfsetMove);
+    t.Field("_speed", &PlayerController::_speed);
+    t.Field("sensitivityMove", &PlayerController::sensitivityMove);
+    t.Field("sensitivityFly", &PlayerController::sensitivityFly);
+    t.Field("_coolDownAttack", &PlayerController::_coolDownAttack);
+    t.Field("_diameter", &PlayerController::_diameter);
+    t.Field("_unitsLines", &PlayerController::_unitsLines);
+    t.Field("_flyTime", &PlayerController::_flyTime);
+    t.Field("_finishUnitSpeed", &PlayerController::_finishUnitSpeed);
+    t.Field("_spawCountInit", &PlayerController::_spawCountInit);
+    t.Field("_takeCount", &PlayerController::_takeCount);
+    t.Field("_sizeUnitState", &PlayerController::_sizeUnitState);
+}
+
+namespace {
+const bool kDirectionNames = [] {
+    engine::EnumNames<PlayerController::EDirection>::Table() = {
+        {"EForward", 0}, {"EBack", 1}, {"ELeft", 2}, {"ERight", 3}};
+    return true;
+}();
+}  // namespace

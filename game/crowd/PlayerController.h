@@ -1,0 +1,131 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Routine.h"
+#include "game/crowd/GameEvent.h"
+#include "game/crowd/Unit.h"
+#include "game/crowd/UnitsLine.h"
+#include "game/flow/FinishLevelHandler.h"
+#include "game/flow/StartMenu.h"
+#include "game/framework/EnemyPlatformSignal.h"
+#include "game/framework/FlySignal.h"
+#include "game/framework/InjectedMono.h"
+#include "game/framework/MutantSignal.h"
+#include "game/framework/TriggerPlayerConrollerSignal.h"
+#include "game/framework/TurnSignal.h"
+#include "game/framework/UnitsLineSignal.h"
+
+class WaitSystem;
+namespace engine {
+class Image;
+}
+class Main;
+class Player;
+namespace Manager {
+class Input;
+}
+
+/// The hub of play: owns the crowd's column of rows (front row first), grows
+/// and shrinks it when gates say so, runs it along the track while the finger
+/// steers, keeps every row following the one ahead, moves units forward into
+/// gaps, and ends the level as lost when no row is left.
+///
+/// The crowd moves on two anchors: the track point `_rootMain`, which advances
+/// along the track, and the lead (`Main`, the track point's first child), which
+/// steering shifts sideways.
+class PlayerController : public InjectedMono {
+    SWL_REFLECT(PlayerController);
+
+  public:
+    /// How much the mega unit grows with the crowd's size (the boss fight).
+    struct SizeUnitState {
+        float low = 1;
+        int lowCount = 1;
+        float middle = 1.5f;
+        int middleCount = 50;
+        float hight = 2;
+        int hightCount = 100;
+    };
+    enum class EDirection : std::int32_t { EForward = 0, EBack = 1, ELeft = 2, ERight = 3 };
+
+    /// The most units a crowd holds. Gates multiply the crowd, and a product no
+    /// level could survive (millions of units) would otherwise stall the game
+    /// while it instantiates them; AddUnits creates units only up to this size
+    /// and logs a warning for the rest.
+    static constexpr int kMaxUnits = 5000;
+
+    // Shared values (they outlive a level).
+    static int Health;
+    static engine::Ref<Unit> _lastUnit;
+    static GameEvent<> OnTransformToMegaUnit;
+
+    void AddUnits(int count);
+    void DeleteUnits(int count);
+    void MoveUnits(float time = 1.0f);
+    void MoveUnits(const engine::Vector3& target);
+    /// Places the last row one diameter behind the row before it.
+    void SetPositions();
+    int GetCountUnits() const;
+    engine::Vector3 GetFirstUnit() const;
+    /// The running routine every sequence returns to.
+    engine::Routine Move(bool test = false, bool regrouping = false);
+    void Died();
+    engine::Transform* CloneTarget();
+
+    void OnSyncStart() override;
+    void OnSyncAfterStart() override;
+
+    // Signal handlers (typed subscriptions made in OnSyncStart).
+    void OnStartLevel(const StartMenu::OnStartLevel& signal);
+    void FinishSignal(const FinishLevelHandler::FinishSignal& signal);
+    void FlySignal(const ::FlySignal& signal);
+    void TurnSignal(const ::TurnSignal& signal);
+    void TriggerPlayerConrollerSignal(const ::TriggerPlayerConrollerSignal& signal);
+    void UnitsLineSignal(const ::UnitsLineSignal& signal);
+    void EnemyPlatformSignal(const ::EnemyPlatformSignal& signal);
+    void MutantSignal(const ::MutantSignal& signal);
+
+    // Read access for the level's tools (bot, tests, benchmarks).
+    const std::vector<engine::Ref<UnitsLine>>& UnitsLines() const { return _unitsLines; }
+    Main* GetMain() const { return _main.Get(); }
+    engine::Transform* GetRootMain() const { return _rootMain.Get(); }
+    UnitsLine* GetUnitTarget() const { return _unitTarget.Get(); }
+    float GetLimitOfsetMove() const { return _limitOfsetMove; }
+    float GetSensitivityMove() const { return sensitivityMove; }
+    float GetDiameter() const { return _diameter; }
+
+  private:
+    UnitsLine* FrontRow() const;
+    void RemoveRow(const UnitsLine* row);
+
+    engine::Ref<WaitSystem> _system;
+    engine::Ref<engine::Image> _image;
+    engine::Ref<engine::GameObject> _canvas;
+    engine::Ref<Unit> _originUnit;
+    engine::Ref<UnitsLine> _originUnitsLine;
+    engine::Ref<Manager::Input> _input;
+    engine::Ref<engine::Transform> _rootUnits;
+    engine::Ref<engine::Transform> _rootMain;
+    float _limitOfsetMove = 3;
+    float _speed = 1;
+    float sensitivityMove = 1;
+    float sensitivityFly = 2;
+    float _coolDownAttack = 2;
+    float _diameter = 0.35f;
+    std::vector<engine::Ref<UnitsLine>> _unitsLines;
+    float _flyTime = 1;
+    float _finishUnitSpeed = 25;
+    int _spawCountInit = 3;
+    int _takeCount = 5;
+    SizeUnitState _sizeUnitState;
+    engine::Ref<engine::Transform> _targetFinish;
+    engine::Ref<Main> _main;
+    engine::Ref<UnitsLine> _unitTarget;
+    float _limitOfsetFly = 0;
+    engine::Ref<Player> _player;
+    engine::Vector3 _mainLocalPasition{0};
+};

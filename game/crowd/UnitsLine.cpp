@@ -1,0 +1,226 @@
+#include "game/crowd/UnitsLine.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "game/framework/SignalBus.h"
+#include "game/framework/TargetGroupControllerSignal.h"
+#include "game/framework/UnitsLineSignal.h"
+
+int UnitsLine::_maxCount = 3;
+
+namespace {
+void Erase(std::vector<engine::Ref<Unit>>& list, const Unit* unit) {
+    auto it = std::find_if(list.begin(), list.end(),
+                           [unit](const engine::Ref<Unit>& r) { return r.Raw() == unit; });
+    if (it != list.end())
+        list.erase(it);
+}
+Unit* SeatedUnit(engine::Transform* dot) {
+    if (!dot || dot->ChildCount() == 0)
+        return nullptr;
+    return dot->GetChild(0)->GetGameObject()->GetComponent<Unit>();
+}
+}  // namespace
+
+bool UnitsLine::Gone() const {
+    return !engine::Alive(this) || IsDestroyPending();
+}
+
+engine::Transform* UnitsLine::Dot(int index) const {
+    if (index < 0 || index >= DotsCount())
+        return nullptr;
+    return _dots[static_cast<std::size_t>(index)].Get();
+}
+
+void UnitsLine::AddUnit(Unit* unit) {
+    _units.emplace_back(unit);
+}
+
+void UnitsLine::RemoveUnit(Unit* unit) {
+    if (!unit)
+        return;
+    Erase(_units, unit);
+    unit->Died(false, true);
+}
+
+Unit* UnitsLine::GetLastUnit() const {
+    if (_units.empty())
+        return nullptr;
+    return _units.back().Get();
+}
+
+Unit* UnitsLine::GetFirstUnit() const {
+    if (_units.empty())
+        return nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (CheckDot(i))
+            return SeatedUnit(Dot(i));
+    return nullptr;
+}
+
+Unit* UnitsLine::GetTwoUnit() const {
+    if (_units.size() < 2)
+        return GetFirstUnit();
+    return SeatedUnit(Dot(1));
+}
+
+void UnitsLine::SetRandomSpeed(float speed) {
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->SetSpeed(speed);
+}
+
+void UnitsLine::Init(int count) {
+    engine::Transform* self = GetTransform();
+    _dots.clear();
+    for (int i = 0; i < self->ChildCount(); ++i)
+        _dots.emplace_back(self->GetChild(i));
+    if (_signalBus)
+        _signalBus->Sub(this, &UnitsLine::UnitSignal);
+    std::vector<engine::Ref<engine::Transform>> added;
+    if (Unit* origin = _originUnit.Get()) {
+        for (int i = 0; i < count; ++i) {
+            Unit* u = engine::Instantiate(*origin, self);
+            _units.emplace_back(u);
+            added.emplace_back(u->GetTransform());
+        }
+    }
+    SetPositions();
+    if (_signalBus) {
+        _signalBus->Fire(TargetGroupControllerSignal(std::move(added), true));
+        _signalBus->Sub(this, &UnitsLine::FinishSignal);
+    }
+}
+
+void UnitsLine::SetPositions() {
+    for (std::size_t i = 0; i < _units.size(); ++i) {
+        Unit* u = _units[i].Get();
+        engine::Transform* dot = Dot(static_cast<int>(i));
+        if (!u || !dot)
+            continue;
+        engine::Transform* t = u->GetTransform();
+        t->SetParent(dot, false);
+        t->SetLocalRotation(engine::math::Identity());
+        t->SetLocalPosition(engine::Vector3(0));
+    }
+}
+
+void UnitsLine::Move(const engine::Vector3& target, float t) {
+    if (Gone())
+        return;
+    engine::Transform* self = GetTransform();
+    const engine::Vector3 p = self->GetPosition();
+    // Looking at the target: a row that runs straight keeps its rotation, so it is not set again.
+    if (glm::length(target - p) >= 1e-6f) {
+        const engine::Quaternion look = engine::math::LookRotation(target - p);
+        if (engine::math::Angle(look, self->GetRotation()) > 0.01f)
+            self->SetRotation(look);
+    }
+    const float f = std::clamp(std::min(t, 1.0f), 0.0f, 1.0f);
+    if (f > 0)
+        self->SetPosition(p + (target - p) * f);
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->Move(0.3f * t);
+}
+
+void UnitsLine::AgentMove(const engine::Vector3& target) {
+    if (Gone())
+        return;
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->AgentMove(target);
+}
+
+void UnitsLine::Regrouping() {
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->AgentMove();
+}
+
+void UnitsLine::ComeOut() {
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->ComeOut();
+}
+
+void UnitsLine::ComeIn() {
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->ComeIn();
+}
+
+void UnitsLine::Animation(Unit::State state) {
+    if (Gone())
+        return;
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->Animation(state);
+}
+
+void UnitsLine::ChechAnimation(const engine::Vector3& target) {
+    if (Gone())
+        return;
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get()) {
+            const float d = engine::math::Distance(unit->GetTransform()->GetPosition(), target);
+            unit->Animation(d < 3.0f ? Unit::State::Idie : Unit::State::Run);
+        }
+}
+
+void UnitsLine::LvlUp(bool anim, engine::Vector2 scale, std::shared_ptr<engine::Material> material) {
+    for (const auto& u : _units)
+        if (Unit* unit = u.Get())
+            unit->LvlUp(anim, scale, material);
+}
+
+bool UnitsLine::CheckDot(int index) const {
+    engine::Transform* dot = Dot(index);
+    return dot && dot->ChildCount() > 0;
+}
+
+Unit* UnitsLine::GetUnit(int index) {
+    Unit* u = SeatedUnit(Dot(index));
+    if (!u)
+        return nullptr;
+    Erase(_units, u);
+    return u;
+}
+
+void UnitsLine::SetUnit(int dot, Unit* unit) {
+    engine::Transform* d = Dot(dot);
+    if (!unit || !d)
+        return;
+    unit->GetTransform()->SetParent(d, true);
+    _units.emplace_back(unit);
+}
+
+void UnitsLine::UnitSignal(const ::UnitSignal& signal) {
+    if (!_units.empty())
+        Erase(_units, signal.unit.Raw());
+    if (_units.empty())
+        Died();
+}
+
+void UnitsLine::FinishSignal(const FinishLevelHandler::FinishSignal&) {}
+
+void UnitsLine::DropGoneUnits() {
+    std::erase_if(_units, [](const engine::Ref<Unit>& u) { return !u; });
+}
+
+void UnitsLine::Died() {
+    if (Gone())
+        return;
+    if (_signalBus)
+        _signalBus->Fire(UnitsLineSignal(engine::Ref<UnitsLine>(this)));
+    engine::Destroy(GetGameObject());
+}
+
+SWL_TYPE(UnitsLine, InjectedMono) {
+    t.Field("_originUnit", &UnitsLine::_originUnit);
+    t.Field("_units", &UnitsLine::_units);
+}

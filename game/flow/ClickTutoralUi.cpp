@@ -1,0 +1,3 @@
+#include "game/flow/ClickTutoralUi.h"
+
+SWL_TYPE(ClickTutoralUi, InjectedMono) {}

@@ -1,0 +1,3 @@
+#include "game/flow/FinishLevelHandler.h"
+
+SWL_TYPE(FinishLevelHandler, InjectedMono) {}

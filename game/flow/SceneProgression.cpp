@@ -1,0 +1,3 @@
+#include "game/flow/SceneProgression.h"
+
+SWL_TYPE(SceneProgression, InjectedMono) {}

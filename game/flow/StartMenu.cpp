@@ -1,0 +1,3 @@
+#include "game/flow/StartMenu.h"
+
+SWL_TYPE(StartMenu, InjectedMono) {}

@@ -1,0 +1,128 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <typeinfo>
+
+#include "engine/core/Object.h"
+#include "engine/core/TypeRegistry.h"
+
+/// The handler half of a subscription: a comparable identity of a method and the way to call it
+/// with a record. Made either from a member function (typed subscriptions) or from a method
+/// marked in the type registry (the container's subscriptions); the two never compare equal.
+class MethodHandle {
+  public:
+    MethodHandle() = default;
+
+    /// A member function taking the record by value, by const reference or by reference.
+    template <class C, class R, class P>
+    static MethodHandle Of(R (C::*fn)(P)) {
+        return Make<C, P, false>(fn);
+    }
+    template <class C, class R, class P>
+    static MethodHandle Of(R (C::*fn)(P) const) {
+        return Make<C, P, true>(fn);
+    }
+    /// A method of the type registry (invokeRaw is called with a pointer to the record).
+    static MethodHandle Of(const engine::MethodInfo& method);
+
+    explicit operator bool() const { return _thunk != nullptr; }
+    bool operator==(const MethodHandle& o) const {
+        return _thunk == o._thunk && _class == o._class && std::memcmp(_bytes, o._bytes, sizeof _bytes) == 0;
+    }
+
+    /// Calls the method on `self` (a pointer to the class that declares it) with `record`, a
+    /// record of the subscription's type that the callee may not keep.
+    void Call(void* self, const void* record) const { _thunk(_bytes, self, record); }
+
+  private:
+    using Thunk = void (*)(const unsigned char* bytes, void* self, const void* record);
+    static constexpr std::size_t kBytes = 2 * sizeof(void*);
+
+    template <class C, class P, bool IsConst, class F>
+    static MethodHandle Make(F fn) {
+        static_assert(sizeof(F) <= kBytes, "member function pointer larger than expected");
+        using Rec = std::remove_cvref_t<P>;
+        MethodHandle h;
+        std::memcpy(h._bytes, &fn, sizeof(F));
+        h._class = &typeid(C);
+        h._thunk = [](const unsigned char* bytes, void* self, const void* record) {
+            F f;
+            std::memcpy(&f, bytes, sizeof(F));
+            using Self = std::conditional_t<IsConst, const C, C>;
+            if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>) {
+                // A handler that takes the record by mutable reference gets its own copy, so
+                // that what it changes reaches no later handler.
+                Rec copy = *static_cast<const Rec*>(record);
+                (static_cast<Self*>(self)->*f)(copy);
+            } else {
+                // By value the parameter is the handler's own copy; by const reference it
+                // cannot change what later handlers receive.
+                (static_cast<Self*>(self)->*f)(*static_cast<const Rec*>(record));
+            }
+        };
+        return h;
+    }
+
+    Thunk _thunk = nullptr;
+    const std::type_info* _class = nullptr;
+    alignas(void*) unsigned char _bytes[kBytes] = {};
+};
+
+/// One subscription: a receiver and a handler method of it.
+class ActualPointerToMethod {
+  public:
+    ActualPointerToMethod() = default;
+    /// `identity` names the receiver for IsSame; `self` is the pointer the method is called on
+    /// (the same object seen as the class that declares the method); `object` is the scene
+    /// object behind the receiver, if any, whose destruction silences the subscription.
+    ActualPointerToMethod(const void* identity, void* self, const engine::Object* object, MethodHandle info);
+
+    /// Calls the handler with `data` unless the receiver is missing or destroyed. A failing
+    /// handler is caught and its trace written to the error log; the caller goes on. Touches no
+    /// member after the call, since the handler may change the list that holds this entry.
+    void CallAll(const void* data) const {
+        if (!_callable)
+            return;
+        if (_isSceneObject && !engine::Object::IsAlive(_slot, _generation))
+            return;
+        try {
+            _info.Call(_self, data);
+        } catch (...) {
+            LogFailure();
+        }
+    }
+
+    /// The very same receiver (identity) and the same method.
+    bool IsSame(const void* identity, const MethodHandle& info) const {
+        return _obj == identity && _info == info;
+    }
+
+  private:
+    const void* _obj = nullptr;
+    void* _self = nullptr;
+    MethodHandle _info;
+    std::uint32_t _slot = 0;
+    std::uint32_t _generation = 0;
+    bool _isSceneObject = false;
+    bool _callable = false;  // a receiver and a method: entries without are stored, never called
+
+    static void LogFailure();
+};
+
+/// Identity of a receiver for subscriptions: scene objects by their Object base, so that a
+/// receiver seen through different classes of its tree is still the same one.
+template <class C>
+const void* ReceiverIdentity(const C* obj) {
+    if constexpr (std::is_base_of_v<engine::Object, C>)
+        return static_cast<const engine::Object*>(obj);
+    else
+        return obj;
+}
+template <class C>
+const engine::Object* ReceiverObject(const C* obj) {
+    if constexpr (std::is_base_of_v<engine::Object, C>)
+        return obj;
+    else
+        return nullptr;
+}

@@ -1,0 +1,3 @@
+#include "game/framework/InjectSignalHelper.h"
+
+SWL_TYPE(InjectSignalHelper, InjectedMono) {}

@@ -1,0 +1,5 @@
+#include "game/framework/SingleMono.h"
+
+SingleMono::~SingleMono() = default;
+
+SWL_TYPE(SingleMono, InjectedMono) {}

@@ -1,0 +1,161 @@
+#include "game/save/SavableThread.h"
+
+#include <algorithm>
+#include <bit>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "game/save/BinaryReader.h"
+#include "game/save/BinaryWriter.h"
+#include "game/save/DoubleReader.h"
+#include "game/save/FloatReader.h"
+#include "game/save/IntReader.h"
+#include "game/save/LongReader.h"
+#include "game/save/SavableAPIUtils.h"
+#include "game/save/StringReader.h"
+#include "game/save/UIntReader.h"
+#include "game/save/ULongReader.h"
+#include "game/save/UShortReader.h"
+
+namespace {
+
+template <class T, class Reader>
+void ReadSection(BinaryReader& input, std::uint16_t& count, std::vector<std::uint16_t>& ids,
+                 std::vector<T>& values) {
+    UShortReader shorts(input);
+    Reader reader(input);
+    count = shorts.Read();
+    values = SavableAPIUtils::Create<T>(count, reader);
+    ids = SavableAPIUtils::Create<std::uint16_t>(count, shorts);
+}
+
+template <class T, class Put>
+void WriteSection(BinaryWriter& out, const std::vector<std::uint16_t>& ids, const std::vector<T>& values,
+                  Put put) {
+    // The count written is the number of complete entries, so the file always parses back to what
+    // it was written from.
+    const std::size_t n = std::min({ids.size(), values.size(), SavableAPIUtils::MaxEntries});
+    out.WriteUnsigned(n, 2);
+    for (std::size_t i = 0; i < n; ++i)
+        put(values[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        out.WriteUnsigned(ids[i], 2);
+}
+
+// The bytes Serialize will write, so that its buffer is allocated once.
+std::size_t EncodedSize(const ::DataSource& d) {
+    auto section = [](std::size_t ids, std::size_t values, std::size_t width) {
+        return 2 + std::min({ids, values, SavableAPIUtils::MaxEntries}) * (width + 2);
+    };
+    std::size_t size =
+        section(d.IntIds.size(), d.Ints.size(), 4) + section(d.UIntIds.size(), d.UInts.size(), 4) +
+        section(d.LongIds.size(), d.Longs.size(), 8) + section(d.ULongIds.size(), d.ULongs.size(), 8) +
+        section(d.FloatIds.size(), d.Floats.size(), 4) + section(d.DoubleIds.size(), d.Doubles.size(), 8) +
+        section(d.StringIds.size(), d.Strings.size(), 0);
+    const std::size_t texts = std::min({d.StringIds.size(), d.Strings.size(), SavableAPIUtils::MaxEntries});
+    for (std::size_t i = 0; i < texts; ++i)
+        size += BinaryWriter::TextSize(d.Strings[i]);
+    return size;
+}
+
+}  // namespace
+
+SavableThread::SavableThread(SavableContext context, std::shared_ptr<IFileInterface> file,
+                             ISavableContainer& container)
+    : _file(std::move(file)), _context(std::move(context)), _container(container) {}
+
+SavableThread::~SavableThread() {
+    Dispose();
+}
+
+void SavableThread::Parse(std::span<const std::uint8_t> bytes, ::DataSource& d) {
+    BinaryReader input(bytes);
+    ReadSection<std::int32_t, IntReader>(input, d.CountInts, d.IntIds, d.Ints);
+    ReadSection<std::uint32_t, UIntReader>(input, d.CountUInts, d.UIntIds, d.UInts);
+    ReadSection<std::int64_t, LongReader>(input, d.CountLong, d.LongIds, d.Longs);
+    ReadSection<std::uint64_t, ULongReader>(input, d.CountULong, d.ULongIds, d.ULongs);
+    ReadSection<float, FloatReader>(input, d.CountFloat, d.FloatIds, d.Floats);
+    ReadSection<double, DoubleReader>(input, d.CountDouble, d.DoubleIds, d.Doubles);
+    ReadSection<std::string, StringReader>(input, d.CountString, d.StringIds, d.Strings);
+}
+
+std::vector<std::uint8_t> SavableThread::Serialize(const ::DataSource& d) {
+    BinaryWriter out(EncodedSize(d));
+    auto put = [&out](std::size_t width) {
+        return [&out, width](auto v) { out.WriteUnsigned(static_cast<std::uint64_t>(v), width); };
+    };
+    WriteSection(out, d.IntIds, d.Ints, [&out](std::int32_t v) { out.WriteUnsigned(std::uint32_t(v), 4); });
+    WriteSection(out, d.UIntIds, d.UInts, put(4));
+    WriteSection(out, d.LongIds, d.Longs, put(8));
+    WriteSection(out, d.ULongIds, d.ULongs, put(8));
+    WriteSection(out, d.FloatIds, d.Floats,
+                 [&out](float v) { out.WriteUnsigned(std::bit_cast<std::uint32_t>(v), 4); });
+    WriteSection(out, d.DoubleIds, d.Doubles,
+                 [&out](double v) { out.WriteUnsigned(std::bit_cast<std::uint64_t>(v), 8); });
+    WriteSection(out, d.StringIds, d.Strings, [&out](const std::string& v) { out.WriteText(v); });
+    return out.TakeBuffer();
+}
+
+::DataSource& SavableThread::ReadFile(::DataSource& dataSource) {
+    const std::vector<std::uint8_t> bytes = _file->ReadBytes(_context.SourceFilePath);
+    Parse(bytes, dataSource);
+    return dataSource;
+}
+
+void SavableThread::StartAutoSave() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_isAutoSave) {
+        engine::Log::Warning("Thread is already started");
+        return;
+    }
+    _isAutoSave = true;
+    _worker = std::thread([this] { AutoSave(); });
+}
+
+void SavableThread::Dispose() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _isAutoSave = false;
+    }
+    _wake.notify_all();
+    if (!_worker.joinable())
+        return;
+    _worker.join();
+    // A change made within the last polling period would otherwise never reach the file.
+    if (_currentSaveTime >= _container.SavedTimes())
+        return;
+    const std::uint64_t t = _container.SavedTimes();
+    try {
+        WriteFile();
+        _currentSaveTime = t;
+    } catch (const std::exception& e) {
+        engine::Log::Errorf("Save store: the last changes could not be written to {}: {}",
+                            _context.SourceFilePath, e.what());
+    }
+}
+
+void SavableThread::AutoSave() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    while (_isAutoSave) {
+        lock.unlock();
+        std::uint64_t t = _container.SavedTimes();
+        if (_currentSaveTime < t) {
+            try {
+                WriteFile();
+            } catch (...) {
+                // Retried at the next poll: a write that failed leaves the counter behind.
+                t = 0;
+            }
+            _currentSaveTime = t;
+        }
+        lock.lock();
+        _wake.wait_for(lock, PollPeriod, [this] { return !_isAutoSave; });
+    }
+}
+
+void SavableThread::WriteFile() {
+    const ::DataSource snapshot = _container.DataSource();
+    _file->WriteBytes(_context.SourceFilePath, Serialize(snapshot));
+}

@@ -1,0 +1,3 @@
+#include "game/track/Coin.h"
+
+SWL_TYPE(Coin, InjectedMono) {}

@@ -1,0 +1,12 @@
+#include "game/track/Divider.h"
+
+#include "game/crowd/PlayerController.h"
+
+void Divider::Play(PlayerController& playerController) {
+    const int n = playerController.GetCountUnits();
+    Spend();
+    // No division by zero: a zero operand removes nothing.
+    playerController.DeleteUnits(_count == 0 ? 0 : n / _count);
+}
+
+SWL_TYPE(Divider, BonusBase) {}

@@ -1,0 +1,3 @@
+#include "game/track/Effect.h"
+
+SWL_TYPE(Effect, InjectedMono) {}

@@ -1,0 +1,3 @@
+#include "game/track/EnemyPlatform.h"
+
+SWL_TYPE(EnemyPlatform, Obstacle) {}

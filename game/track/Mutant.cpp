@@ -1,0 +1,3 @@
+#include "game/track/Mutant.h"
+
+SWL_TYPE(Mutant, InjectedMono) {}

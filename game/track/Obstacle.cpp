@@ -1,0 +1,3 @@
+#include "game/track/Obstacle.h"
+
+SWL_TYPE(Obstacle, InjectedMono) {}

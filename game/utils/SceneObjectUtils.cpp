@@ -1,0 +1,1 @@
+#include "game/utils/SceneObjectUtils.h"

@@ -1,0 +1,167 @@
+// What the renderer puts on screen for materials, filled images and ray-cast bodies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "GlFixtures.h"
+#include "engine/gl/Bitmap.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+
+namespace gltest {
+namespace {
+
+std::shared_ptr<Material> Unlit(Color c, MaterialRenderMode mode) {
+    auto m = Solid(c, mode);
+    m->SetShader("Unlit/Color");
+    return m;
+}
+
+TEST_F(GlTest, RenderModesBlendAsAuthored) {
+    struct Case {
+        MaterialRenderMode mode;
+        float alpha;
+        Rgba expected;  // half-transparent red over a white background
+    };
+    const Case cases[] = {
+        {MaterialRenderMode::Opaque, 0.5f, {255, 0, 0, 255}},      // alpha ignored
+        {MaterialRenderMode::Cutout, 0.3f, {255, 255, 255, 255}},  // below the cutoff: a hole
+        {MaterialRenderMode::Cutout, 0.8f, {255, 0, 0, 255}},      // above it: solid
+        {MaterialRenderMode::Fade, 0.5f, {255, 128, 128, 255}},    // blended
+        {MaterialRenderMode::Transparent, 0.5f, {255, 128, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " alpha " << c.alpha);
+        World world;
+        world.NewScene("Modes");
+        Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0}, CameraClearFlags::SolidColor);
+        cam->backgroundColor = Color::White();
+        Shape("Box", PrimitiveMesh::Cube, {0, 0, 0}, Vector3(2), Unlit({1, 0, 0, c.alpha}, c.mode));
+        world.GetSystem<gl::SceneRenderer>();
+        world.Run(1);
+        const Rgba p = At(context.ReadPixels(), kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(p.r, c.expected.r, 2);
+        EXPECT_NEAR(p.g, c.expected.g, 2);
+        EXPECT_NEAR(p.b, c.expected.b, 2);
+    }
+}
+
+TEST_F(GlTest, FilledImagesShowTheirShare) {
+    struct Case {
+        FillMethod method;
+        int origin;
+        float amount;
+        Rect filled;  // in fractions of the screen
+    };
+    const Case cases[] = {
+        {FillMethod::Horizontal, 0, 0.5f, {0, 0, 0.5f, 1}},
+        {FillMethod::Horizontal, 1, 0.25f, {0.75f, 0, 0.25f, 1}},
+        {FillMethod::Vertical, 0, 0.5f, {0, 0, 1, 0.5f}},
+        {FillMethod::Vertical, 1, 0.25f, {0, 0.75f, 1, 0.25f}},
+        {FillMethod::Radial360, 0, 0.25f, {0.5f, 0.5f, 0.5f, 0.5f}},  // clockwise from the top
+        {FillMethod::Radial360, 1, 0.25f, {0, 0, 0.5f, 0.5f}},        // clockwise from the bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(c.method) << " origin " << c.origin);
+        World world;
+        world.NewScene("Fill");
+        MakeCamera({0, 0, -5}, {0, 0, 0}, CameraClearFlags::SolidColor)->backgroundColor = Color::White();
+        GameObject* canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        GameObject* bar = GameObject::Create("Bar", canvas->GetTransform());
+        auto* rt = bar->AddComponent<RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {0, 0};
+        auto* img = bar->AddComponent<Image>();
+        img->color = Color::Black();
+        img->type = ImageType::Filled;
+        img->fillMethod = c.method;
+        img->fillOrigin = c.origin;
+        img->SetFillAmount(c.amount);
+        world.GetSystem<gl::SceneRenderer>();
+        world.Run(1);
+        const gl::Bitmap bmp = context.ReadPixels();
+        int wrong = 0;
+        for (int y = 2; y < kHeight; y += 4)
+            for (int x = 2; x < kWidth; x += 4) {
+                const float fx = static_cast<float>(x) / kWidth, fy = static_cast<float>(y) / kHeight;
+                // Skip the border of the expected region, where edges are antialiased.
+                const float m = 0.02f;
+                const bool inside = fx > c.filled.x + m && fx < c.filled.x + c.filled.width - m &&
+                                    fy > c.filled.y + m && fy < c.filled.y + c.filled.height - m;
+                const bool outside = fx < c.filled.x - m || fx > c.filled.x + c.filled.width + m ||
+                                     fy < c.filled.y - m || fy > c.filled.y + c.filled.height + m;
+                const bool black = At(bmp, x, y).r < 30;
+                if ((inside && !black) || (outside && black))
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A body part is ray cast on a single rectangle; the same shape as a mesh must look the same,
+// and both must meet other geometry at the same depth.
+TEST_F(GlTest, RayCastBodiesMatchTheirMeshes) {
+    const PrimitiveMesh shapes[] = {PrimitiveMesh::Capsule, PrimitiveMesh::Sphere, PrimitiveMesh::Cube,
+                                    PrimitiveMesh::Cylinder};
+    const Quaternion turn = math::Euler(25, 40, 10);
+    const Vector3 size(0.9f, 0.6f, 0.7f);
+    auto render = [&](PrimitiveMesh shape, bool asBody, int& bodies) {
+        World world;
+        world.NewScene("Body");
+        MakeCamera({0, 1.2f, -5}, {0, 0, 0}, CameraClearFlags::SolidColor)->backgroundColor = Color::Black();
+        // A floor cutting through the shape and a wall in front of its left side.
+        Shape("Floor", PrimitiveMesh::Plane, {0, -0.2f, 0}, Vector3(1),
+              Unlit({0, 1, 0, 1}, MaterialRenderMode::Opaque));
+        Shape("Wall", PrimitiveMesh::Cube, {-0.7f, 0, -1.2f}, {1, 3, 0.1f},
+              Unlit({0, 0, 1, 1}, MaterialRenderMode::Opaque));
+        auto white = Unlit({1, 1, 1, 1}, MaterialRenderMode::Opaque);
+        if (asBody) {
+            GameObject* unit = GameObject::Create("Unit");
+            GameObject* bone = GameObject::Create("Bone", unit->GetTransform());
+            bone->GetTransform()->SetLocalRotation(turn);
+            BodyPart part;
+            part.bone = Ref<Transform>(bone->GetTransform());
+            part.shape = shape;
+            part.size = size;
+            auto* body = unit->AddComponent<BodyRenderer>();
+            body->parts = {part};
+            body->SetSharedMaterial(white);
+        } else {
+            GameObject* go = Shape("Mesh", shape, {0, 0, 0}, size, white);
+            go->GetTransform()->SetRotation(turn);
+        }
+        auto& r = world.GetSystem<gl::SceneRenderer>();
+        world.Run(1);
+        bodies = r.LastFrame().bodies;
+        return context.ReadPixels();
+    };
+    for (PrimitiveMesh shape : shapes) {
+        SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(shape));
+        int bodies = 0, none = 0;
+        const gl::Bitmap cast = render(shape, true, bodies);
+        const gl::Bitmap mesh = render(shape, false, none);
+        EXPECT_EQ(bodies, 1);
+        EXPECT_EQ(none, 0);
+        int white = 0, differ = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                auto cls = [](const Rgba& p) { return p.r > 128 ? 3 : p.g > 128 ? 1 : p.b > 128 ? 2 : 0; };
+                const int a = cls(At(cast, x, y)), b = cls(At(mesh, x, y));
+                white += a == 3;
+                differ += a != b;
+            }
+        EXPECT_GT(white, 400);
+        if (const char* keep = std::getenv("SWL_KEEP_PNG")) {
+            gl::WritePng(std::string(keep) + std::to_string(static_cast<int>(shape)) + "cast.png", cast);
+            gl::WritePng(std::string(keep) + std::to_string(static_cast<int>(shape)) + "mesh.png", mesh);
+        }
+        // The mesh is a polygon, the ray cast exact: they differ along the outline only.
+        EXPECT_LT(differ, white / 12);
+    }
+}
+
+}  // namespace
+}  // namespace gltest
