@@ -1,12 +1,16 @@
-// The game's executable: a window when a display exists, otherwise a headless run.
+// The game's executable: a window when a display exists, otherwise a headless run; or a
+// screenshot rendered offscreen.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/gl/App.h"
+#include "game/crowd/AutoPilot.h"
 
 namespace {
 
@@ -17,9 +21,37 @@ struct Options {
     int level = -1;
     std::uint64_t seed = 1;
     std::string assets = SWL_ASSET_DIR;
+    std::string screenshot;
+    int width = 1280;
+    int height = 720;
 };
 
-int RunHeadless(const Options& o) {
+// Small duties of the executable that sit between frames: it hands the first scene over to the
+// first level while the first scene has no behaviour of its own that loads the reached level, and
+// it puts the steering bot in charge of the input after the first frame (so that it also replaces
+// a window's own input source).
+class RunDuties : public engine::EngineSystem {
+  public:
+    bool handOver = false;
+    bool autoplay = false;
+    std::shared_ptr<AutoPilot> bot;
+
+    void OnEndOfFrame() override {
+        engine::World& world = engine::World::Get();
+        if (handOver && world.GetScene().GetBuildIndex() == 0 && world.SceneCountInBuildSettings() > 1) {
+            handOver = false;
+            world.LoadScene(1);
+        }
+        if (autoplay && !bot) {
+            bot = AutoPilot::Install([](int count) {
+                std::printf("crowd %d\n", count);
+                std::fflush(stdout);
+            });
+        }
+    }
+};
+
+int Run(const Options& o) {
     engine::WorldSettings settings;
     settings.assetRoot = o.assets;
     settings.seed = o.seed;
@@ -37,7 +69,28 @@ int RunHeadless(const Options& o) {
                             world.SceneCountInBuildSettings());
         return 2;
     }
+    RunDuties& duties = world.GetSystem<RunDuties>();
+    duties.handOver = first == 0;
+    duties.autoplay = o.autoplay;
     world.LoadSceneNow(world.SceneList()[first], first);
+
+    engine::gl::ViewOptions view;
+    view.width = o.width;
+    view.height = o.height;
+    view.frames = o.frames;
+    if (!o.screenshot.empty()) {
+        view.screenshot = o.screenshot;
+        return engine::gl::RunScreenshot(world, view);
+    }
+    if (!o.headless) {
+        std::string why;
+        int rc = engine::gl::RunWindowed(world, view, &why);
+        if (rc != engine::gl::kNoDisplay)
+            return rc;
+        engine::Log::Infof("no window ({}); running headless", why);
+    }
+
+    // Headless: fixed 1/60 s frames and the seeded generator, so a run repeats to the bit.
     long long frames = o.frames > 0 ? o.frames : 600;
     for (long long i = 0; i < frames; ++i)
         world.Tick(1.0f / 60.0f);
@@ -51,14 +104,21 @@ int main(int argc, char** argv) {
     CLI::App app{"Swarmline: steer a crowd of fighters down the track."};
     Options o;
     app.add_flag("--headless", o.headless, "Run without a window at a fixed 1/60 s frame time");
-    app.add_flag("--autoplay", o.autoplay, "Let the steering bot play (through the same input path as a finger)");
+    app.add_flag("--autoplay", o.autoplay,
+                 "Let the steering bot play (through the same input path as a finger)");
     app.add_option("--frames", o.frames, "Number of frames to run, then exit")->check(CLI::NonNegativeNumber);
     app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--seed", o.seed, "Seed of the shared random generator");
     app.add_option("--assets", o.assets, "Asset folder (scene list, scenes, pre-built objects)")
         ->check(CLI::ExistingDirectory);
+    app.add_option("--screenshot", o.screenshot,
+                   "Render offscreen (no display needed) and write the last frame as a PNG");
+    app.add_option("--width", o.width, "Width of the window or screenshot in pixels")
+        ->check(CLI::Range(16, 8192));
+    app.add_option("--height", o.height, "Height of the window or screenshot in pixels")
+        ->check(CLI::Range(16, 8192));
     CLI11_PARSE(app, argc, argv);
 
-    return RunHeadless(o);
+    return Run(o);
 }

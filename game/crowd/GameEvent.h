@@ -37,7 +37,11 @@ class GameEvent {
     void Remove(std::uint64_t id) {
         for (auto it = _entries.begin(); it != _entries.end(); ++it)
             if (it->id == id) {
-                _entries.erase(it);
+                // During a raise the entry is only switched off, so that the walk keeps its place.
+                if (_invoking > 0)
+                    it->removed = true;
+                else
+                    _entries.erase(it);
                 return;
             }
     }
@@ -76,8 +80,9 @@ class GameEvent {
         std::uint64_t id = 0;
         Handler fn;
         bool owned = false;
+        bool removed = false;
         std::uint32_t slot = 0, generation = 0;
-        bool Live() const { return !owned || engine::Object::IsAlive(slot, generation); }
+        bool Live() const { return !removed && (!owned || engine::Object::IsAlive(slot, generation)); }
     };
     void Prune() {
         std::erase_if(_entries, [](const Entry& e) { return !e.Live(); });

@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/crowd/GameEvent.h"
 #include "game/crowd/Input.h"
 #include "game/crowd/InputExtensionMethods.h"
 #include "game/crowd/InputNormalized.h"
@@ -352,4 +353,26 @@ TEST_F(CrowdTest, PointerHelpersInScreenFractionsAndDragSigns) {
     EXPECT_EQ(InputNormalized::GetMousePos(), engine::Vector2(0.25f, 0.25f));
     EXPECT_EQ(InputExtensionMethods::GetDragDirection({300, 480}), engine::Vector2(-1, 0));
     EXPECT_EQ(InputExtensionMethods::GetDragDirection({200, 500}), engine::Vector2(1, -1));
+}
+
+TEST(GameEvent, SkipsHandlersOfGoneOwnersAndKeepsItsWalkWhenAHandlerLeaves) {
+    engine::World world;
+    engine::GameObject* owner = engine::GameObject::Create("Owner");
+    GameEvent<int> event;
+    std::vector<std::string> calls;
+    std::uint64_t second = 0;
+    event.Add([&](int v) { calls.push_back("first" + std::to_string(v)); });
+    second = event.Add([&](int) {
+        calls.push_back("second");
+        event.Remove(second);
+    });
+    event.Add([&](int) { calls.push_back("owned"); }, owner);
+    event.Add([&](int) { calls.push_back("last"); });
+    event.Invoke(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first1", "second", "owned", "last"}));
+    calls.clear();
+    engine::Destroy(owner);
+    world.Tick(1.0f / 60.0f);
+    event.Invoke(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first2", "last"}));
 }
