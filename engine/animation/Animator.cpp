@@ -14,10 +14,19 @@ SWL_TYPE(engine::AnimatorBone, void) {
     t.Field("captured", &engine::AnimatorBone::captured);
 }
 
+namespace {
+const bool kCullingModeNames = [] {
+    engine::EnumNames<engine::AnimatorCullingMode>::Table() = {{"AlwaysAnimate", 0},
+                                                               {"CullUpdateTransforms", 1}};
+    return true;
+}();
+}  // namespace
+
 SWL_TYPE(engine::Animator, engine::Component) {
     t.Field("controller", &engine::Animator::controller);
     t.Field("applyRootMotion", &engine::Animator::applyRootMotion);
     t.Field("speed", &engine::Animator::speed);
+    t.Field("cullingMode", &engine::Animator::cullingMode);
     t.Field("bones", &engine::Animator::bones_);
     t.Method("SetTrigger", &engine::Animator::SetTrigger);
     t.Method("ResetTrigger", &engine::Animator::ResetTrigger);
@@ -327,7 +336,8 @@ void Animator::ApplyPose(float dtForRoot) {
         sample(blendFrom_, blendFromTime_, prev, b);
         w = Smooth(blendElapsed_ / std::max(blendDuration_, 1e-6f));
     }
-    for (int i = 0; i < kBoneCount; ++i) {
+    const bool poseBones = cullingMode == AnimatorCullingMode::AlwaysAnimate || World::Get().IsBeingDrawn();
+    for (int i = 0; poseBones && i < kBoneCount; ++i) {
         AnimatorBone* bone = BindBone(static_cast<Bone>(i));
         if (!bone)
             continue;

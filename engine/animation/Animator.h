@@ -15,6 +15,10 @@
 /// - applyRootMotion: clips with root motion (the knock-downs) move this object's transform;
 ///   without it the body is posed in place.
 ///
+/// - cullingMode: AlwaysAnimate poses the bones every frame; CullUpdateTransforms keeps the state
+///   machine, clip events and root motion running but leaves the bones alone while no renderer
+///   draws the world (headless runs), since nothing would see them.
+///
 /// Animators update after the frame's Update step and routines (World step 6).
 #include <array>
 #include <memory>
@@ -39,6 +43,8 @@ struct AnimatorBone {
     bool captured = false;
 };
 
+enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1 };
+
 class Animator : public Component {
   public:
     Animator() = default;
@@ -48,6 +54,7 @@ class Animator : public Component {
     bool applyRootMotion = false;
     /// Multiplies the speed of every state.
     float speed = 1.0f;
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
 
     // --- Control ---
     void SetTrigger(const std::string& name);

@@ -43,15 +43,24 @@ const Matrix4& Transform::LocalToWorld() const {
     return world_;
 }
 
+// Writing the value a transform already has changes nothing, so it marks nothing: crowds and
+// animated bodies set many transforms every frame, and most of a standing crowd's do not move.
 void Transform::SetLocalPosition(const Vector3& p) {
+    if (p == localPosition_)
+        return;
     localPosition_ = p;
     MarkDirty();
 }
 void Transform::SetLocalRotation(const Quaternion& r) {
-    localRotation_ = glm::normalize(r);
+    const Quaternion n = glm::normalize(r);
+    if (n == localRotation_)
+        return;
+    localRotation_ = n;
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vector3& s) {
+    if (s == localScale_)
+        return;
     localScale_ = s;
     MarkDirty();
 }

@@ -127,6 +127,13 @@ class World {
     /// First object with this name, depth first over the roots; active ones only.
     GameObject* Find(std::string_view name) const;
 
+    // --- Presentation ---
+    /// Called by a renderer each time it draws the world.
+    void NoteDrawn() { lastDrawnFrame_ = time_.frameCount; }
+    /// True when a renderer drew the previous frame (or this one): what only the eye would notice
+    /// (bone poses of animated bodies) can be skipped when nothing draws, as in headless runs.
+    bool IsBeingDrawn() const { return lastDrawnFrame_ >= 0 && lastDrawnFrame_ + 1 >= time_.frameCount; }
+
     // --- Systems ---
     template <class T>
     T& GetSystem() {
@@ -191,6 +198,7 @@ class World {
     std::unique_ptr<Assets> assets_;
     std::vector<std::string> sceneList_;
     int pendingScene_ = -1;
+    std::int64_t lastDrawnFrame_ = -1;
 
     std::vector<Component*> updateList_, fixedList_, lateList_;
     bool listsDirty_ = false;

@@ -911,6 +911,7 @@ void SceneRenderer::OnRender() {
                 }
                 if (p == Projected::Inside) {
                     im.bodies.push_back({rect, look.color, look.params, parts});
+                    stats_.bodies++;
                     stats_.bodyPixels +=
                         static_cast<long long>((rect.z - rect.x) * (rect.w - rect.y) * 0.25f *
                                                static_cast<float>(w) * static_cast<float>(h));
@@ -995,7 +996,6 @@ void SceneRenderer::OnRender() {
         }
         im.Upload(im.stream.data(), im.stream.size() * sizeof(Instance));
         im.UploadBodies();
-        stats_.bodies += static_cast<int>(im.bodies.size());
 
         // --- Shadow map ---
         glEnable(GL_DEPTH_TEST);
