@@ -49,6 +49,7 @@ std::unique_ptr<GameObject> Cloner::Build(const GameObject& original) {
     for (auto& child : original.Children()) {
         auto cc = Build(*child);
         cc->building_ = false;
+        GameObject::TouchActivity();
         cc->parent_ = go.get();
         go->children_.push_back(std::move(cc));
     }
@@ -79,6 +80,7 @@ GameObject* Cloner::Clone(const GameObject& original, GameObject* parent, Scene&
     }
     raw->GetTransform()->MarkDirty();
     raw->building_ = false;
+    GameObject::TouchActivity();
     return raw;
 }
 
@@ -86,6 +88,7 @@ std::unique_ptr<GameObject> Cloner::CloneDetached(const GameObject& original) {
     auto root = Build(original);
     CopyFields(original);
     root->building_ = false;
+    GameObject::TouchActivity();
     return root;
 }
 

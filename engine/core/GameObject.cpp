@@ -27,6 +27,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     World& w = World::Get();
     std::unique_ptr<GameObject> go(new GameObject(std::move(name)));
     GameObject* raw = go.get();
+    TouchActivity();
     if (parent) {
         raw->parent_ = parent->GetGameObject();
         raw->scene_ = raw->parent_->scene_;
@@ -38,20 +39,19 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
+    TouchActivity();
     scene_ = scene;
     for (auto& c : children_)
         c->SetSceneRecursive(scene);
 }
 
 bool GameObject::ActiveInHierarchy() const {
-    const GameObject* g = this;
-    for (; g; g = g->parent_) {
-        if (!g->activeSelf_ || g->building_)
-            return false;
-        if (!g->parent_)
-            return g->scene_ != nullptr;
-    }
-    return false;
+    if (activeEpoch_ == activityEpoch_)
+        return activeCached_;
+    bool active = activeSelf_ && !building_ && (parent_ ? parent_->ActiveInHierarchy() : scene_ != nullptr);
+    activeEpoch_ = activityEpoch_;
+    activeCached_ = active;
+    return active;
 }
 
 void GameObject::SetActive(bool active) {
@@ -59,6 +59,7 @@ void GameObject::SetActive(bool active) {
         return;
     bool before = ActiveInHierarchy();
     activeSelf_ = active;
+    TouchActivity();
     bool after = ActiveInHierarchy();
     if (before != after && World::Current())
         World::Current()->OnActivationChanged(*this, after);

@@ -112,6 +112,18 @@ class GameObject final : public Object {
     int layer_ = 0;
     // Suppresses lifecycle while a tree is being built by the loader or a clone.
     bool building_ = false;
+
+    // Activity in the hierarchy is asked for far more often than it changes (every per-frame
+    // check of a component), and walking to the root costs a cache miss per level. Each object
+    // remembers its answer for the current epoch; anything that changes an active flag, a parent,
+    // a scene or the building state starts a new epoch.
+    mutable std::uint64_t activeEpoch_ = 0;
+    mutable bool activeCached_ = false;
+    static inline std::uint64_t activityEpoch_ = 1;
+
+  public:
+    /// Starts a new activity epoch (see above). Called by everything that changes the tree.
+    static void TouchActivity() { ++activityEpoch_; }
 };
 
 template <class T>

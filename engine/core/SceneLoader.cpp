@@ -124,7 +124,7 @@ struct SceneLoader::Impl : RefResolver {
             go->name_ = name;
         bool active = true;
         if (Opt(j, "active", active, path))
-            go->activeSelf_ = active;
+            go->activeSelf_ = active, GameObject::TouchActivity();
         int layer = 0;
         if (Opt(j, "layer", layer, path))
             go->layer_ = layer;
@@ -153,6 +153,7 @@ struct SceneLoader::Impl : RefResolver {
                 if (!child)
                     continue;
                 child->building_ = false;
+                GameObject::TouchActivity();
                 child->parent_ = go.get();
                 go->children_.push_back(std::move(child));
             }
@@ -208,7 +209,7 @@ struct SceneLoader::Impl : RefResolver {
         GameObject& target = *t->GetGameObject();
         bool active = true;
         if (Opt(j, "active", active, path))
-            target.activeSelf_ = active;
+            target.activeSelf_ = active, GameObject::TouchActivity();
         if (!j.contains("type")) {
             if (j.contains("fields"))
                 ErrorAt(path, "an override of fields needs the component \"type\"");
@@ -383,6 +384,7 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
     }
     for (auto& r : added)
         r->building_ = false;
+    GameObject::TouchActivity();
     if (World* w = World::Current())
         for (auto& r : added)
             if (r)
@@ -416,6 +418,7 @@ std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
         impl.selfRoot = root.get();
         impl.ReadFields();
         root->building_ = false;
+        GameObject::TouchActivity();
     }
     errors_ = impl.ctx.Errors();
     return root;

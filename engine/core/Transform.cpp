@@ -226,6 +226,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         return;  // a template or an object not owned anywhere: leave it alone
 
     go->parent_ = newParent;
+    GameObject::TouchActivity();
     if (newParent) {
         go->SetSceneRecursive(newParent->scene_);
         newParent->children_.push_back(std::move(owned));

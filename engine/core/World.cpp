@@ -407,6 +407,7 @@ void World::DestroyNow(Object* object) {
             owned = go->scene_->TakeRoot(go);
         }
         DelistTree(*go);
+        GameObject::TouchActivity();
         owned.reset();
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         GameObject* go = c->gameObject_;

@@ -709,6 +709,8 @@ void SceneRenderer::OnRender() {
     const std::uint64_t ctx = LiveContextId();
     if (ctx == 0)
         return;
+    if (World* world = World::Current())
+        world->NoteDrawn();  // animators that cull their bones while nothing draws pose them again
     Impl& im = *impl_;
     if (im.context != ctx) {
         im.Release();

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -61,6 +62,16 @@ bool Window::Open(const WindowSettings& s) {
         return false;
     }
     sdlStarted_ = true;
+    // SDL falls back to drivers that show nothing (offscreen, dummy) where there is no display;
+    // that is no window for a player, so it counts as no display unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string name = driver ? driver : "";
+    if ((name == "offscreen" || name == "dummy" || name == "evdev") && !(asked && name == asked)) {
+        error_ = "no display (only SDL's '" + name + "' video driver is available)";
+        Close();
+        return false;
+    }
 
     struct Profile {
         int mask, major, minor;
