@@ -1,10 +1,20 @@
 #pragma once
 // Shared helpers for the test suites.
+#include <gtest/gtest.h>
+
 #include <string>
+
+#include "engine/core/Math.h"
 
 namespace testsupport {
 /// Path of a file in the source tree (fixtures, assets).
 std::string SourcePath(const std::string& relative);
 /// A fresh, empty directory under the system's temporary folder, removed at process exit.
 std::string TempDir(const std::string& tag);
+/// Expects two vectors to agree component by component within eps.
+inline void ExpectNear(const engine::Vector3& a, const engine::Vector3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
 }  // namespace testsupport

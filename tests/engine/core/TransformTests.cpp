@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/World.h"
@@ -7,11 +9,7 @@
 using namespace engine;
 
 namespace {
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testsupport::ExpectNear;
 }  // namespace
 
 TEST(Space, EulerConventionsOfTheHost) {
@@ -109,4 +107,34 @@ TEST(InputSampling, PressAndReleaseAreSeenForOneFrameEvenWhenShorterThanAFrame) 
     world.Tick(1.0f / 60);
     EXPECT_TRUE(Input::GetKeyDown(Key::A));
     Input::Reset();
+}
+
+TEST(Space, ActivityFollowsReparentingAndFlagsAtOnce) {
+    World world;
+    GameObject* off = GameObject::Create("Off");
+    GameObject* on = GameObject::Create("On");
+    GameObject* child = GameObject::Create("Child", on->GetTransform());
+    off->SetActive(false);
+    EXPECT_TRUE(child->ActiveInHierarchy());
+    child->GetTransform()->SetParent(off->GetTransform());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    off->SetActive(true);
+    EXPECT_TRUE(child->ActiveInHierarchy());
+    child->SetActive(false);
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    EXPECT_TRUE(off->ActiveInHierarchy());
+}
+
+TEST(Space, WritingTheSameValueMarksNothing) {
+    World world;
+    Transform* t = GameObject::Create("T")->GetTransform();
+    t->SetLocalPosition(Vector3(1, 2, 3));
+    (void)t->GetPosition();
+    auto v = t->Version();
+    t->SetLocalPosition(Vector3(1, 2, 3));
+    t->SetLocalRotation(t->GetLocalRotation());
+    EXPECT_EQ(t->Version(), v);
+    t->SetLocalPosition(Vector3(1, 2, 4));
+    EXPECT_NE(t->Version(), v);
+    EXPECT_EQ(t->GetPosition(), Vector3(1, 2, 4));
 }

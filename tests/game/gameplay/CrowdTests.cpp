@@ -1,6 +1,8 @@
 // The crowd's rows, units and controller, on the game's own pre-built objects.
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include "CrowdFixtures.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/CharacterJoint.h"
@@ -21,11 +23,7 @@ using namespace crowdtest;
 using engine::Vector3;
 
 namespace {
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testsupport::ExpectNear;
 }  // namespace
 
 TEST_F(CrowdTest, StartsWithThreeRowsOfThreeOneDiameterApart) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -18,9 +20,7 @@ using engine::Vector3;
 namespace {
 
 void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
+    testsupport::ExpectNear(a, b, eps);
 }
 
 class GroundTest : public testing::Test {
