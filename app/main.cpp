@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/gl/App.h"
 #include "game/crowd/AutoPilot.h"
+#include "game/flow/StartMenu.h"
+#include "game/framework/MonoDI.h"
 
 namespace {
 
@@ -27,17 +30,27 @@ struct Options {
 };
 
 // Small duties of the executable that sit between frames: it hands the first scene over to the
-// first level while the first scene has no behaviour of its own that loads the reached level, and
-// it puts the steering bot in charge of the input after the first frame (so that it also replaces
-// a window's own input source).
+// first level while the first scene has no behaviour of its own that loads the reached level; in a
+// level without a start menu it starts the run at the release of the player's first tap, as the
+// menu would; and it puts the steering bot in charge of the input after the first frame (so that
+// it also replaces a window's own input source).
 class RunDuties : public engine::EngineSystem {
   public:
     bool handOver = false;
     bool autoplay = false;
     std::shared_ptr<AutoPilot> bot;
 
+    void OnSceneUnloading() override { startedScene_ = nullptr; }
+
     void OnEndOfFrame() override {
         engine::World& world = engine::World::Get();
+        engine::Scene* scene = &world.GetScene();
+        if (scene != startedScene_ && !autoplay && scene->GetBuildIndex() >= 1 &&
+            engine::Input::PointerUp() && !world.FindObjectOfType<StartMenu>()) {
+            startedScene_ = scene;
+            if (MonoDI* di = MonoDI::Instance())
+                di->GetSignalBus().Fire(StartMenu::OnStartLevel{});
+        }
         if (handOver && world.GetScene().GetBuildIndex() == 0 && world.SceneCountInBuildSettings() > 1) {
             handOver = false;
             world.LoadScene(1);
@@ -49,6 +62,9 @@ class RunDuties : public engine::EngineSystem {
             });
         }
     }
+
+  private:
+    engine::Scene* startedScene_ = nullptr;
 };
 
 int Run(const Options& o) {
