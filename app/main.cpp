@@ -51,6 +51,10 @@ class RunDuties : public engine::EngineSystem {
             if (MonoDI* di = MonoDI::Instance())
                 di->GetSignalBus().Fire(StartMenu::OnStartLevel{});
         }
+        // Steps aside where the first scene carries its own hand-over behaviour.
+        const engine::TypeInfo* ownHandOver = engine::TypeRegistry::Find("FirstScene");
+        if (handOver && ownHandOver && world.FindObjectOfType(*ownHandOver, true))
+            handOver = false;
         if (handOver && world.GetScene().GetBuildIndex() == 0 && world.SceneCountInBuildSettings() > 1) {
             handOver = false;
             world.LoadScene(1);
