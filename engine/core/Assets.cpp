@@ -103,10 +103,7 @@ std::shared_ptr<void> Assets::GetErased(std::type_index type, const Json& value,
     }
     ReadContext ctx(rel, this, nullptr);
     Json data;
-    try {
-        data = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        ctx.Error(std::string("malformed JSON: ") + e.what());
+    if (!ParseJson(text, data, ctx)) {
         error = ctx.Errors().front();
         return nullptr;
     }

@@ -24,6 +24,16 @@ bool ReadTextFile(const std::string& path, std::string& out) {
     return true;
 }
 
+bool ParseJson(const std::string& text, Json& out, ReadContext& ctx) {
+    try {
+        out = Json::parse(text);
+        return true;
+    } catch (const Json::parse_error& e) {
+        ctx.Error(std::string("malformed JSON: ") + e.what());
+        return false;
+    }
+}
+
 namespace {
 std::string IdKey(const Json& id) {
     return id.is_string() ? id.get<std::string>() : id.dump();
@@ -318,16 +328,6 @@ struct SceneLoader::Impl : RefResolver {
         error = "object '" + go->GetName() + "' has no component of type " + wanted.DisplayName();
         return nullptr;
     }
-
-    bool Parse(const std::string& text, Json& out) {
-        try {
-            out = Json::parse(text);
-            return true;
-        } catch (const Json::parse_error& e) {
-            ctx.Error(std::string("malformed JSON: ") + e.what());
-            return false;
-        }
-    }
 };
 
 void ReadContext::Error(const std::string& reason) {
@@ -364,7 +364,7 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
     Impl impl(assets_, file);
     Json doc;
     std::vector<std::unique_ptr<GameObject>> roots;
-    if (impl.Parse(text, doc)) {
+    if (ParseJson(text, doc, impl.ctx)) {
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
             impl.ctx.Error("a scene file is an object with an \"objects\" array");
         } else {
@@ -403,7 +403,7 @@ std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
         return nullptr;
     }
     Json doc;
-    if (!impl.Parse(text, doc)) {
+    if (!ParseJson(text, doc, impl.ctx)) {
         errors_ = impl.ctx.Errors();
         return nullptr;
     }
@@ -434,12 +434,8 @@ bool SceneLoader::ReadSceneList(Assets& assets, std::vector<std::string>& out) {
         return false;
     }
     Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        ctx.Error(std::string("malformed JSON: ") + e.what());
+    if (!ParseJson(text, doc, ctx))
         return false;
-    }
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         ctx.Error("the scene list is an object with a \"scenes\" array of scene files");
         return false;

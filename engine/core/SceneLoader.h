@@ -47,5 +47,7 @@ class SceneLoader {
 
 /// Reads a whole file; false when it cannot be read.
 bool ReadTextFile(const std::string& path, std::string& out);
+/// Parses JSON text; false with a "malformed JSON" error (naming the place) recorded in ctx.
+bool ParseJson(const std::string& text, Json& out, ReadContext& ctx);
 
 }  // namespace engine

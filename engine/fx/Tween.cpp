@@ -42,32 +42,32 @@ TweenSystem& System() {
 }
 }  // namespace
 
-Tween Tween::ScaleTo(Transform& target, const Vector3& to, float duration, Ease ease) {
+namespace {
+// A tween of one vector of a transform from its value now to `to`.
+template <class Get, class Set>
+auto AddVectorTween(Transform& target, const Vector3& to, float duration, Ease ease, Get get, Set set) {
     TweenSystem::Entry e;
     e.owner.Reset(&target);
     e.duration = duration;
     e.ease = ease;
-    const Vector3 from = target.GetLocalScale();
+    const Vector3 from = (target.*get)();
     Ref<Transform> t(&target);
-    e.apply = [t, from, to](float k) {
+    e.apply = [t, from, to, set](float k) {
         if (Transform* p = t.Get())
-            p->SetLocalScale(from + (to - from) * k);
+            (p->*set)(from + (to - from) * k);
     };
-    return Tween(System().Add(std::move(e)));
+    return System().Add(std::move(e));
+}
+}  // namespace
+
+Tween Tween::ScaleTo(Transform& target, const Vector3& to, float duration, Ease ease) {
+    return Tween(
+        AddVectorTween(target, to, duration, ease, &Transform::GetLocalScale, &Transform::SetLocalScale));
 }
 
 Tween Tween::MoveLocalTo(Transform& target, const Vector3& to, float duration, Ease ease) {
-    TweenSystem::Entry e;
-    e.owner.Reset(&target);
-    e.duration = duration;
-    e.ease = ease;
-    const Vector3 from = target.GetLocalPosition();
-    Ref<Transform> t(&target);
-    e.apply = [t, from, to](float k) {
-        if (Transform* p = t.Get())
-            p->SetLocalPosition(from + (to - from) * k);
-    };
-    return Tween(System().Add(std::move(e)));
+    return Tween(AddVectorTween(target, to, duration, ease, &Transform::GetLocalPosition,
+                                &Transform::SetLocalPosition));
 }
 
 Tween Tween::Value(Object& owner, float from, float to, float duration, std::function<void(float)> apply,

@@ -171,13 +171,14 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     context = LiveContextId();
     failed = true;
     ok = false;
-    if (!lit.Build("lit", shaders::kLitVertex, shaders::kLitFragment) ||
+    if (!lit.Build("lit", shaders::kLitVertex, std::string(shaders::kLighting) + shaders::kLitFragment) ||
         !shadow.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment) ||
         !flat.Build("flat", shaders::kFlatVertex, shaders::kFlatFragment) ||
         !sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
         !particle.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment) ||
         !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment) ||
-        !bodyLit.Build("body", shaders::kBodyVertex, shaders::kBodyFragment) ||
+        !bodyLit.Build("body", shaders::kBodyVertex,
+                       std::string(shaders::kLighting) + shaders::kBodyFragment) ||
         !bodyShadow.Build("body shadow", shaders::kBodyVertex,
                           std::string("#define SHADOW_PASS 1\n") + shaders::kBodyFragment))
         return false;

@@ -10,6 +10,16 @@
 namespace engine::gl {
 namespace {
 
+// The info log of a shader or a program, read through the matching pair of GL calls.
+template <class GetIv, class GetLog>
+std::string InfoLog(GLuint object, GetIv getIv, GetLog getLog) {
+    GLint len = 0;
+    getIv(object, GL_INFO_LOG_LENGTH, &len);
+    std::string text(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
+    getLog(object, len, nullptr, text.data());
+    return text;
+}
+
 GLuint Compile(GLenum kind, const std::string& source, std::string_view name, std::string& log) {
     GLuint s = glCreateShader(kind);
     const char* text = source.c_str();
@@ -18,11 +28,8 @@ GLuint Compile(GLenum kind, const std::string& source, std::string_view name, st
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::string text2(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
-        glGetShaderInfoLog(s, len, nullptr, text2.data());
-        log = std::string(name) + (kind == GL_VERTEX_SHADER ? " (vertex): " : " (fragment): ") + text2;
+        log = std::string(name) + (kind == GL_VERTEX_SHADER ? " (vertex): " : " (fragment): ") +
+              InfoLog(s, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(s);
         return 0;
     }
@@ -63,11 +70,7 @@ bool ShaderProgram::Build(std::string_view name, std::string_view vertexBody, st
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::string text(static_cast<std::size_t>(len > 0 ? len : 1), '\0');
-        glGetProgramInfoLog(p, len, nullptr, text.data());
-        Log::Errorf("shader {} does not link: {}", name, text);
+        Log::Errorf("shader {} does not link: {}", name, InfoLog(p, glGetProgramiv, glGetProgramInfoLog));
         glDeleteProgram(p);
         return false;
     }

@@ -6,6 +6,21 @@ namespace engine::gl::shaders {
 // Per-instance data of the lit and shadow programs: a model matrix in four columns, a colour and
 // parameters (x: receives shadows, y: glossiness, z: emission strength, w: flags, 1 premultiplied
 // alpha + 2 unlit).
+// The surface model shared by meshes and ray-cast bodies: sky/ground ambient, the shadowed sun, and
+// a glossy highlight returned apart so that callers can keep it over a premultiplied fade. Prefixed
+// to the fragment shaders that light (see SceneRenderer).
+inline constexpr const char* kLighting = R"(
+vec3 Lit(vec3 base, vec3 n, vec3 l, vec3 v, float ndl, float shadow, float gloss, float emission, vec3 ambientSky,
+         vec3 ambientGround, vec3 lightColor, out vec3 highlight) {
+    vec3 ambient = mix(ambientGround, ambientSky, n.y * 0.5 + 0.5);
+    vec3 diffuse = base * (ambient + lightColor * (ndl * shadow));
+    vec3 h = normalize(l + v);
+    float specular = gloss > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + 60.0 * gloss) * 0.35 * gloss * ndl * shadow : 0.0;
+    highlight = lightColor * specular;
+    return diffuse + base * emission;
+}
+)";
+
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -79,16 +94,12 @@ void main() {
     if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0 &&
         all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
         shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 diffuse = base.rgb * (ambient + uLightColor * (ndl * shadow));
-    vec3 v = normalize(uCameraPos - vWorld);
-    vec3 h = normalize(l + v);
-    float gloss = vParams.y;
-    float spec = gloss > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + 60.0 * gloss) * 0.35 * gloss * ndl * shadow : 0.0;
-    vec3 rgb = diffuse + base.rgb * vParams.z;
+    vec3 highlight;
+    vec3 rgb = Lit(base.rgb, n, l, normalize(uCameraPos - vWorld), ndl, shadow, vParams.y, vParams.z, uAmbientSky,
+                   uAmbientGround, uLightColor, highlight);
     if (premultiply)
         rgb *= base.a;  // premultiplied: the highlight stays while the surface fades
-    oColor = vec4(rgb + uLightColor * spec, base.a);
+    oColor = vec4(rgb + highlight, base.a);
 }
 )";
 
@@ -416,13 +427,10 @@ void main() {
         if (all(greaterThan(sc, vec3(0.0))) && all(lessThan(sc, vec3(1.0))))
             shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, sc));
     }
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, nrm.y * 0.5 + 0.5);
-    vec3 diffuse = base.rgb * (ambient + uLightColor * (ndl * shadow));
-    vec3 v = normalize(uCameraPos - world);
-    vec3 h = normalize(l + v);
-    float gloss = vParams.y;
-    float spec = gloss > 0.0 ? pow(max(dot(nrm, h), 0.0), 4.0 + 60.0 * gloss) * 0.35 * gloss * ndl * shadow : 0.0;
-    oColor = vec4(diffuse + base.rgb * vParams.z + uLightColor * spec, 1.0);
+    vec3 highlight;
+    vec3 rgb = Lit(base.rgb, nrm, l, normalize(uCameraPos - world), ndl, shadow, vParams.y, vParams.z, uAmbientSky,
+                   uAmbientGround, uLightColor, highlight);
+    oColor = vec4(rgb + highlight, 1.0);
 #endif
 }
 )";
