@@ -177,7 +177,7 @@ struct SceneLoader::Impl : RefResolver {
             return;
         }
         std::string typeName = j["type"].get<std::string>();
-        const TypeInfo* type = TypeRegistry::Find(typeName);
+        const TypeInfo* type = TypeRegistry::FindFromData(typeName);
         if (!type) {
             ErrorAt(path + "/type", "unknown type '" + typeName + "'");
             return;
@@ -228,7 +228,7 @@ struct SceneLoader::Impl : RefResolver {
         std::string typeName;
         if (!Opt(j, "type", typeName, path))
             return;
-        const TypeInfo* type = TypeRegistry::Find(typeName);
+        const TypeInfo* type = TypeRegistry::FindFromData(typeName);
         if (!type) {
             ErrorAt(path + "/type", "unknown type '" + typeName + "'");
             return;

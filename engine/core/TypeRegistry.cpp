@@ -49,6 +49,14 @@ const TypeInfo* TypeRegistry::Find(const std::string& name) {
     return it == T().byName.end() ? nullptr : it->second;
 }
 
+const TypeInfo* TypeRegistry::FindFromData(const std::string& name) {
+    if (const TypeInfo* exact = Find(name))
+        return exact;
+    if (name.empty() || name.find("::") != std::string::npos)
+        return nullptr;
+    return Find("engine::" + name);
+}
+
 const TypeInfo* TypeRegistry::Find(std::type_index t) {
     auto it = T().byType.find(t);
     return it == T().byType.end() ? nullptr : it->second;

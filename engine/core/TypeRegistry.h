@@ -125,8 +125,14 @@ TypeInfo& TypeOf() {
 class TypeRegistry {
   public:
     static void Add(TypeInfo& type);
-    /// Registered type by name, nullptr when unknown.
+    /// Registered type by its one canonical name (engine types carry "engine::"), nullptr when
+    /// unknown.
     static const TypeInfo* Find(const std::string& name);
+    /// Type by a name written in scene data: the canonical name, or the short name of an engine
+    /// type ("Animator" for "engine::Animator"). A type registered under the short name itself
+    /// (a game class) wins over the engine type, so adding an engine type never changes what an
+    /// existing level means.
+    static const TypeInfo* FindFromData(const std::string& name);
     static const TypeInfo* Find(std::type_index t);
     static std::vector<const TypeInfo*> All();
 };

@@ -195,7 +195,7 @@ void NavigationSystem::Separate(float dt) {
 
 }  // namespace engine
 
-SWL_TYPE_NAMED(engine::NavMeshAgent, engine::Component, "NavMeshAgent") {
+SWL_TYPE(engine::NavMeshAgent, engine::Component) {
     t.Field("_speed", &engine::NavMeshAgent::_speed);
     t.Field("_acceleration", &engine::NavMeshAgent::_acceleration);
     t.Field("_angularSpeed", &engine::NavMeshAgent::_angularSpeed);

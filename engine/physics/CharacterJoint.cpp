@@ -59,7 +59,7 @@ void CharacterJoint::SetSwingLimits(float swing1, float swing2) {
 
 }  // namespace engine
 
-SWL_TYPE_NAMED(engine::CharacterJoint, engine::Component, "CharacterJoint") {
+SWL_TYPE(engine::CharacterJoint, engine::Component) {
     t.Field("_connectedBody", &engine::CharacterJoint::_connectedBody);
     t.Field("_anchor", &engine::CharacterJoint::_anchor);
     t.Field("_axis", &engine::CharacterJoint::_axis);

@@ -121,17 +121,17 @@ geom::WorldShape CapsuleCollider::ComputeWorldShape(const Matrix4& m) const {
 
 }  // namespace engine
 
-SWL_TYPE_NAMED(engine::Collider, engine::Component, "Collider") {
+SWL_TYPE(engine::Collider, engine::Component) {
     t.Field("_isTrigger", &engine::Collider::_isTrigger);
     t.Field("_center", &engine::Collider::_center);
 }
-SWL_TYPE_NAMED(engine::BoxCollider, engine::Collider, "BoxCollider") {
+SWL_TYPE(engine::BoxCollider, engine::Collider) {
     t.Field("_size", &engine::BoxCollider::_size);
 }
-SWL_TYPE_NAMED(engine::SphereCollider, engine::Collider, "SphereCollider") {
+SWL_TYPE(engine::SphereCollider, engine::Collider) {
     t.Field("_radius", &engine::SphereCollider::_radius);
 }
-SWL_TYPE_NAMED(engine::CapsuleCollider, engine::Collider, "CapsuleCollider") {
+SWL_TYPE(engine::CapsuleCollider, engine::Collider) {
     t.Field("_radius", &engine::CapsuleCollider::_radius);
     t.Field("_height", &engine::CapsuleCollider::_height);
     t.Field("_direction", &engine::CapsuleCollider::_direction);

@@ -123,7 +123,7 @@ bool Rigidbody::IsSleeping() const {
 
 }  // namespace engine
 
-SWL_TYPE_NAMED(engine::Rigidbody, engine::Component, "Rigidbody") {
+SWL_TYPE(engine::Rigidbody, engine::Component) {
     t.Field("_mass", &engine::Rigidbody::_mass);
     t.Field("_drag", &engine::Rigidbody::_drag);
     t.Field("_angularDrag", &engine::Rigidbody::_angularDrag);

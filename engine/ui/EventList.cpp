@@ -32,7 +32,7 @@ Component* Receiver(const EventCall& call) {
         return nullptr;
     GameObject* go = target->GetGameObject();
     if (!call.type.empty()) {
-        const TypeInfo* t = TypeRegistry::Find(call.type);
+        const TypeInfo* t = TypeRegistry::FindFromData(call.type);
         if (!t)
             return nullptr;
         for (const auto& c : go->Components())
@@ -143,7 +143,7 @@ bool ValueTraits<EventList>::Read(const Json& j, EventList& v, ReadContext& ctx)
         }
         if (e.contains("type")) {
             ReadContext::Scope ts(ctx, "type");
-            if (!e["type"].is_string() || !TypeRegistry::Find(e["type"].get<std::string>())) {
+            if (!e["type"].is_string() || !TypeRegistry::FindFromData(e["type"].get<std::string>())) {
                 ctx.Error("expected the name of a registered component type");
                 ok = false;
                 continue;
