@@ -14,6 +14,7 @@
 #include "game/crowd/AutoPilot.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
+#include "game/sim/Simulate.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "simulate")
+        return sim::SimulateMain(argc - 1, argv + 1, SWL_ASSET_DIR);
     CLI::App app{"Swarmline: steer a crowd of fighters down the track."};
     Options o;
     app.add_flag("--headless", o.headless, "Run without a window at a fixed 1/60 s frame time");

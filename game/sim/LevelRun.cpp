@@ -1,0 +1,271 @@
+#include "game/sim/LevelRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/crowd/Main.h"
+#include "game/crowd/Player.h"
+#include "game/crowd/PlayerController.h"
+#include "game/flow/FinishLevelHandler.h"
+#include "game/flow/StartMenu.h"
+#include "game/framework/MonoDI.h"
+#include "game/framework/MutantSignal.h"
+#include "game/framework/SignalBus.h"
+#include "game/sim/Bots.h"
+
+namespace sim {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Listens on the level's bus for what decides a run.
+struct Observer {
+    bool started = false;
+    double startTime = 0;
+    bool finished = false;
+    bool win = false;
+    int points = 0;
+    double finishTime = 0;
+    bool bossEngaged = false;
+    int crowdAtBoss = 0;
+    engine::Ref<PlayerController> controller;
+
+    int Count() const {
+        const PlayerController* pc = controller.Get();
+        return pc ? pc->GetCountUnits() : 0;
+    }
+    void OnStart(const StartMenu::OnStartLevel&) {
+        if (started)
+            return;
+        started = true;
+        startTime = engine::World::Get().GetTime().time;
+    }
+    void OnFinish(const FinishLevelHandler::FinishSignal& s) {
+        if (finished)
+            return;  // like the level's own handler, only the first end counts
+        finished = true;
+        win = s.IsWin;
+        points = s.AmountOfPoints;
+        finishTime = engine::World::Get().GetTime().time;
+    }
+    void OnMutant(const MutantSignal& s) {
+        if (s.isDied || bossEngaged)
+            return;
+        bossEngaged = true;
+        crowdAtBoss = Count();
+    }
+};
+
+struct Box {
+    engine::Vector3 min, max;
+};
+
+// The track's surface: the boxes of the objects named "Track..." that are drawn. Levels without a boss
+// end where the lead has left all of them for a while.
+std::vector<Box> TrackBoxes(const engine::World& world) {
+    std::vector<Box> boxes;
+    for (engine::MeshRenderer* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
+        engine::GameObject* go = r->GetGameObject();
+        if (go->GetName().rfind("Track", 0) != 0)
+            continue;
+        const engine::Transform* t = go->GetTransform();
+        Box b{engine::Vector3(std::numeric_limits<float>::max()),
+              engine::Vector3(-std::numeric_limits<float>::max())};
+        for (int i = 0; i < 8; ++i) {
+            const engine::Vector3 corner((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
+                                         (i & 4) ? 0.5f : -0.5f);
+            const engine::Vector3 p = t->TransformPoint(corner);
+            b.min = glm::min(b.min, p);
+            b.max = glm::max(b.max, p);
+        }
+        boxes.push_back(b);
+    }
+    return boxes;
+}
+
+bool OnTrack(const std::vector<Box>& boxes, const engine::Vector3& p) {
+    constexpr float margin = 0.5f;
+    for (const Box& b : boxes)
+        if (p.x >= b.min.x - margin && p.x <= b.max.x + margin && p.z >= b.min.z - margin &&
+            p.z <= b.max.z + margin)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool RunResult::SameAs(const RunResult& o) const {
+    return level == o.level && bot == o.bot && seed == o.seed && outcome == o.outcome && error == o.error &&
+           reachedBoss == o.reachedBoss && crowdStart == o.crowdStart && crowdAtBoss == o.crowdAtBoss &&
+           crowdPeak == o.crowdPeak && duration == o.duration && coins == o.coins && money == o.money &&
+           points == o.points && frames == o.frames && crowd == o.crowd;
+}
+
+RunResult PlayLevel(const RunSpec& spec) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    RunResult result;
+    result.level = spec.level;
+    result.bot = spec.bot;
+    result.seed = spec.seed;
+    auto fail = [&](std::string why) {
+        result.outcome = "error";
+        result.error = std::move(why);
+        return result;
+    };
+
+    engine::Input::Reset();
+    engine::Screen::SetSize(1080, 1920);  // a phone held upright
+    auto bot = MakeBot(spec.bot, spec.seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(spec.level));
+    if (!bot)
+        return fail("unknown bot " + spec.bot);
+
+    engine::WorldSettings settings;
+    settings.assetRoot = spec.assets;
+    settings.seed = spec.seed;
+    engine::World world(settings);
+    if (!world.LoadSceneList())
+        return fail("no scene list in " + spec.assets);
+    if (spec.level < 1 || spec.level >= world.SceneCountInBuildSettings())
+        return fail("level " + std::to_string(spec.level) + " is not in the scene list");
+
+    // The level as the player who reached it sees it.
+    engine::Prefs::SetInt("CurrentScene", spec.level);
+    engine::Prefs::SetInt("TotalFinishedScenes", spec.level);
+    const int moneyBefore = engine::Prefs::GetInt("PlayerMoney", 0);
+
+    engine::Input::SetSource(bot);
+    if (!world.LoadSceneNow(world.SceneList()[spec.level], spec.level))
+        return fail("scene " + world.SceneList()[spec.level] + " did not load");
+    bool sceneChanged = false;
+    world.onSceneLoaded = [&](engine::Scene&) { sceneChanged = true; };
+
+    Observer obs;
+    obs.controller.Reset(world.FindObjectOfType<PlayerController>());
+    if (!obs.controller)
+        return fail("the level has no crowd");
+    MonoDI* di = MonoDI::Instance();
+    if (!di)
+        return fail("the level has no container");
+    SignalBus& bus = di->GetSignalBus();
+    bus.Sub(&obs, &Observer::OnStart);
+    bus.Sub(&obs, &Observer::OnFinish);
+    bus.Sub(&obs, &Observer::OnMutant);
+    const bool hasEnd = world.FindObjectOfType<FinishLevelHandler>(true) != nullptr;
+    const std::vector<Box> track = TrackBoxes(world);
+
+    double nextSample = 0;
+    double offTrackSince = -1;
+    bool trackEnded = false;
+    const long long maxFrames = static_cast<long long>(std::ceil(spec.maxSeconds / kFrame));
+    for (long long frame = 0;; ++frame) {
+        world.Tick(kFrame);
+        result.frames = frame + 1;
+        if (sceneChanged)
+            break;  // the level flow moved on (a panel button); the run is over
+        const double now = world.GetTime().time;
+        const int count = obs.Count();
+        if (!obs.started) {
+            result.crowdStart = count;
+        } else {
+            result.crowdPeak = std::max(result.crowdPeak, count);
+            if (!obs.finished && !trackEnded) {
+                while (now - obs.startTime + 1e-9 >= nextSample) {
+                    result.crowd.push_back(count);
+                    nextSample += spec.sampleEvery;
+                }
+            }
+        }
+        if (obs.finished || trackEnded) {
+            const double since = now - (trackEnded ? result.duration + obs.startTime : obs.finishTime);
+            if (since >= spec.afterFinish)
+                break;
+        } else if (obs.started && !hasEnd) {
+            // No level end placed: the run ends where the track runs out (or with the crowd).
+            const Main* main = obs.controller ? obs.controller->GetMain() : nullptr;
+            const bool on = main && OnTrack(track, main->GetTransform()->GetPosition());
+            if (on || track.empty())
+                offTrackSince = -1;
+            else if (offTrackSince < 0)
+                offTrackSince = now;
+            if (count == 0 || (offTrackSince >= 0 && now - offTrackSince >= 1.0)) {
+                trackEnded = true;
+                result.duration = static_cast<float>(now - obs.startTime);
+                result.outcome = count > 0 ? "win" : "loss";
+                result.crowdAtBoss = count;
+                result.reachedBoss = count > 0;
+            }
+        }
+        if (frame >= maxFrames)
+            break;
+    }
+    if (obs.finished) {
+        result.outcome = obs.win ? "win" : "loss";
+        result.points = obs.points;
+        result.duration = static_cast<float>(obs.finishTime - obs.startTime);
+        result.reachedBoss = obs.bossEngaged;
+        result.crowdAtBoss = obs.bossEngaged ? obs.crowdAtBoss : 0;
+    } else if (!trackEnded) {
+        result.outcome = "timeout";
+        result.duration = obs.started ? static_cast<float>(world.GetTime().time - obs.startTime) : 0.0f;
+        result.reachedBoss = obs.bossEngaged;
+        result.crowdAtBoss = obs.bossEngaged ? obs.crowdAtBoss : 0;
+    }
+    result.coins = Player::Coin;
+    result.money = engine::Prefs::GetInt("PlayerMoney", 0) - moneyBefore;
+    engine::Input::SetSource(nullptr);
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return result;
+}
+
+void ToJson(nlohmann::json& j, const RunResult& r) {
+    j = nlohmann::json{{"level", r.level},
+                       {"bot", r.bot},
+                       {"seed", r.seed},
+                       {"outcome", r.outcome},
+                       {"reached_boss", r.reachedBoss},
+                       {"crowd_start", r.crowdStart},
+                       {"crowd_at_boss", r.crowdAtBoss},
+                       {"crowd_peak", r.crowdPeak},
+                       {"duration_s", r.duration},
+                       {"coins", r.coins},
+                       {"money", r.money},
+                       {"points", r.points},
+                       {"frames", r.frames},
+                       {"wall_s", r.wallSeconds},
+                       {"crowd", r.crowd}};
+    if (!r.error.empty())
+        j["error"] = r.error;
+}
+
+RunResult RunResultFromJson(const nlohmann::json& j) {
+    RunResult r;
+    r.level = j.value("level", 0);
+    r.bot = j.value("bot", "");
+    r.seed = j.value("seed", std::uint64_t{0});
+    r.outcome = j.value("outcome", "");
+    r.error = j.value("error", "");
+    r.reachedBoss = j.value("reached_boss", false);
+    r.crowdStart = j.value("crowd_start", 0);
+    r.crowdAtBoss = j.value("crowd_at_boss", 0);
+    r.crowdPeak = j.value("crowd_peak", 0);
+    r.duration = j.value("duration_s", 0.0f);
+    r.coins = j.value("coins", 0);
+    r.money = j.value("money", 0);
+    r.points = j.value("points", 0);
+    r.frames = j.value("frames", 0LL);
+    r.wallSeconds = j.value("wall_s", 0.0);
+    r.crowd = j.value("crowd", std::vector<int>{});
+    return r;
+}
+
+}  // namespace sim

@@ -1,0 +1,54 @@
+#pragma once
+// One level played headless from its scene load to its outcome by one bot with one seed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace sim {
+
+struct RunSpec {
+    int level = 1;  ///< scene index in the scene list (1 and up are the levels)
+    std::string bot = "best";
+    std::uint64_t seed = 1;
+    std::string assets;        ///< asset folder holding scenes.json
+    float maxSeconds = 300;    ///< game time after which a run that has not ended counts as a timeout
+    float sampleEvery = 0.5f;  ///< spacing of the crowd-size samples, game seconds
+    /// Game time the run goes on after the level's end, so that the payout lands.
+    float afterFinish = 2.5f;
+};
+
+struct RunResult {
+    int level = 0;
+    std::string bot;
+    std::uint64_t seed = 0;
+    /// "win", "loss", "timeout" or "error" (and "crash" when the run's process died).
+    std::string outcome;
+    std::string error;
+    bool reachedBoss = false;
+    int crowdStart = 0;
+    /// Crowd when the boss fight was engaged; without a boss, when the track ran out; 0 if never reached.
+    int crowdAtBoss = 0;
+    int crowdPeak = 0;
+    float duration = 0;  ///< game seconds from the start tap to the outcome
+    int coins = 0;       ///< coins collected
+    int money = 0;       ///< money paid into the player's account
+    int points = 0;      ///< points the level's end announced
+    long long frames = 0;
+    double wallSeconds = 0;  ///< not part of the result's identity (varies with the machine's load)
+    std::vector<int> crowd;  ///< crowd size every sampleEvery seconds from the start tap
+
+    bool Won() const { return outcome == "win"; }
+    /// Equal in everything a replay must reproduce (all but wall time).
+    bool SameAs(const RunResult& o) const;
+};
+
+/// Plays the run in this process. It needs the process to itself: it owns the engine's current
+/// world, input source and preference store while it runs.
+RunResult PlayLevel(const RunSpec& spec);
+
+void ToJson(nlohmann::json& j, const RunResult& r);
+RunResult RunResultFromJson(const nlohmann::json& j);
+
+}  // namespace sim

@@ -1,0 +1,166 @@
+#include "game/sim/Pool.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+
+namespace sim {
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+    std::size_t index = 0;
+    std::string output;
+};
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+RunResult Crashed(const RunSpec& spec, const std::string& why) {
+    RunResult r;
+    r.level = spec.level;
+    r.bot = spec.bot;
+    r.seed = spec.seed;
+    r.outcome = "crash";
+    r.error = why;
+    return r;
+}
+
+}  // namespace
+
+RunResult PlayIsolated(const RunSpec& spec) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "swarmline-sim-XXXXXX").string();
+    const char* dir = ::mkdtemp(pattern.data());
+    if (!dir)
+        return Crashed(spec, std::string("no temporary folder: ") + std::strerror(errno));
+    engine::Prefs::SetDirectory(dir);
+    engine::Prefs::DeleteAll();
+    RunResult r = PlayLevel(spec);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return r;
+}
+
+std::vector<RunResult> RunAll(const std::vector<RunSpec>& specs, int jobs, const Progress& progress) {
+    jobs = std::max(1, jobs);
+    std::vector<RunResult> results(specs.size());
+    std::vector<Child> running;
+    std::size_t next = 0;
+    int done = 0;
+    const int total = static_cast<int>(specs.size());
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    auto finish = [&](Child& c) {
+        int status = 0;
+        while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        RunResult r;
+        bool parsed = false;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            try {
+                r = RunResultFromJson(nlohmann::json::parse(c.output));
+                parsed = true;
+            } catch (const std::exception& e) {
+                r = Crashed(specs[c.index], std::string("unreadable result: ") + e.what());
+            }
+        }
+        if (!parsed && r.outcome.empty()) {
+            std::string why = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                                  : "exit status " + std::to_string(WEXITSTATUS(status));
+            r = Crashed(specs[c.index], why);
+        }
+        results[c.index] = std::move(r);
+        ++done;
+        if (progress)
+            progress(results[c.index], done, total);
+    };
+
+    while (next < specs.size() || !running.empty()) {
+        while (next < specs.size() && static_cast<int>(running.size()) < jobs) {
+            int fds[2];
+            if (::pipe(fds) != 0) {
+                engine::Log::Errorf("simulate: no pipe: {}", std::strerror(errno));
+                break;
+            }
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(fds[0]);
+                engine::Log::SetEcho(std::getenv("SWL_SIM_VERBOSE") != nullptr);
+                nlohmann::json j;
+                ToJson(j, PlayIsolated(specs[next]));
+                const bool ok = WriteAll(fds[1], j.dump());
+                ::close(fds[1]);
+                // Skip the process's static destructors: they belong to the parent's state.
+                std::fflush(stdout);
+                std::fflush(stderr);
+                ::_exit(ok ? 0 : 3);
+            }
+            ::close(fds[1]);
+            if (pid < 0) {
+                ::close(fds[0]);
+                engine::Log::Errorf("simulate: no process: {}", std::strerror(errno));
+                if (running.empty()) {
+                    results[next] = Crashed(specs[next], "fork failed");
+                    ++next;
+                    ++done;
+                }
+                break;
+            }
+            running.push_back(Child{pid, fds[0], next, {}});
+            ++next;
+        }
+        std::vector<pollfd> polls;
+        for (const Child& c : running)
+            polls.push_back(pollfd{c.fd, POLLIN, 0});
+        if (polls.empty())
+            continue;
+        if (::poll(polls.data(), polls.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            engine::Log::Errorf("simulate: poll failed: {}", std::strerror(errno));
+            break;
+        }
+        for (std::size_t i = polls.size(); i-- > 0;) {
+            if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Child& c = running[i];
+            char buffer[65536];
+            const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                c.output.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            ::close(c.fd);
+            finish(c);
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return results;
+}
+
+}  // namespace sim

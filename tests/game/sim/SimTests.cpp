@@ -1,0 +1,201 @@
+// The balance simulator: runs repeat exactly whatever the number of jobs, outcomes come from the level,
+// and the report's arithmetic.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "game/sim/Chart.h"
+#include "game/sim/Pool.h"
+#include "game/sim/Report.h"
+#include "game/sim/Simulate.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json Gate(const std::string& kind, int count, float x) {
+    return {{"name", x < 0 ? "Left" : "Right"},
+            {"position", {x, 0, 0}},
+            {"children",
+             {{{"prefab", "prefabs/" + kind + ".json"},
+               {"name", kind},
+               {"overrides", {{{"type", kind}, {"fields", {{"_count", count}}}}}}}}}};
+}
+
+// A level of one gate group at z 8 on a track 24 long.
+json TinyLevel(const std::string& kind, int count) {
+    return {{"objects",
+             {{{"id", "system"},
+               {"name", "System"},
+               {"components",
+                {{{"type", "MonoDI"}},
+                 {{"type", "WaitSystem"}},
+                 {{"type", "InjectSignalHelper"}, {"id", "relay"}},
+                 {{"type", "InjectSignal"}, {"fields", {{"_injectSignalHelper", {{"ref", "relay"}}}}}},
+                 {{"type", "SceneProgression"}}}}},
+              {{"name", "Track"},
+               {"position", {0, -0.05, 10}},
+               {"scale", {6, 0.1, 24}},
+               {"components",
+                {{{"type", "engine::MeshFilter"}, {"fields", {{"mesh", "Cube"}}}},
+                 {{"type", "engine::MeshRenderer"}, {"fields", {{"material", "Track"}}}}}}},
+              {{"prefab", "prefabs/Crowd.json"}, {"name", "Crowd"}},
+              {{"name", "Gates"},
+               {"position", {0, 0, 8}},
+               {"components", {{{"type", "RootBonus"}}}},
+               {"children", {Gate(kind, count, -1.3f), Gate(kind, count, 1.3f)}}}}}};
+}
+
+// An asset folder with the game's pre-built objects and materials and two tiny levels.
+std::string TinyAssets() {
+    const std::string dir = testsupport::TempDir("sim-assets");
+    for (const char* sub : {"prefabs", "materials", "animations"})
+        fs::create_directory_symlink(testsupport::SourcePath("assets/") + sub, fs::path(dir) / sub);
+    fs::create_directory(fs::path(dir) / "scenes");
+    std::ofstream(fs::path(dir) / "scenes/First.json") << json{{"objects", json::array()}}.dump();
+    std::ofstream(fs::path(dir) / "scenes/Gain.json") << TinyLevel("Appendor", 5).dump();
+    std::ofstream(fs::path(dir) / "scenes/Wall.json") << TinyLevel("Reducer", 50).dump();
+    std::ofstream(fs::path(dir) / "scenes.json")
+        << json{{"scenes", {"scenes/First.json", "scenes/Gain.json", "scenes/Wall.json"}}}.dump();
+    return dir;
+}
+
+std::vector<sim::RunSpec> Specs(const std::string& assets, int level, const std::vector<std::string>& bots,
+                                int seeds) {
+    std::vector<sim::RunSpec> specs;
+    for (const auto& bot : bots)
+        for (int s = 1; s <= seeds; ++s) {
+            sim::RunSpec spec;
+            spec.level = level;
+            spec.bot = bot;
+            spec.seed = static_cast<std::uint64_t>(s);
+            spec.assets = assets;
+            spec.maxSeconds = 60;
+            specs.push_back(spec);
+        }
+    return specs;
+}
+
+}  // namespace
+
+TEST(Simulate, RunsRepeatExactlyOnAnyNumberOfJobs) {
+    const auto specs = Specs(testsupport::SourcePath("assets"), 1, {"best", "human", "random"}, 2);
+    const auto one = sim::RunAll(specs, 1);
+    const auto three = sim::RunAll(specs, 3);
+    const auto again = sim::RunAll(specs, 2);
+    ASSERT_EQ(one.size(), specs.size());
+    ASSERT_EQ(three.size(), specs.size());
+    bool randomDiffers = false;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        SCOPED_TRACE(specs[i].bot + " seed " + std::to_string(specs[i].seed));
+        EXPECT_TRUE(one[i].outcome == "win" || one[i].outcome == "loss") << one[i].outcome << one[i].error;
+        EXPECT_EQ(one[i].bot, specs[i].bot);
+        EXPECT_EQ(one[i].seed, specs[i].seed);
+        EXPECT_FALSE(one[i].crowd.empty());
+        EXPECT_TRUE(one[i].SameAs(three[i]));
+        EXPECT_TRUE(one[i].SameAs(again[i]));
+        EXPECT_EQ(one[i].crowd, three[i].crowd);
+    }
+    // The bots play differently: the best bot reaches the end with the crowd its gates promise.
+    EXPECT_EQ(one[0].crowdAtBoss, 96);
+    for (std::size_t i = 4; i < specs.size(); ++i)
+        randomDiffers = randomDiffers || one[i].crowd != one[0].crowd;
+    EXPECT_TRUE(randomDiffers);
+}
+
+TEST(Simulate, OutcomeComesFromTheLevel) {
+    const std::string assets = TinyAssets();
+    const auto gain = sim::RunAll(Specs(assets, 1, {"best", "random"}, 1), 2);
+    ASSERT_EQ(gain.size(), 2u);
+    for (const auto& r : gain) {
+        SCOPED_TRACE(r.bot);
+        EXPECT_EQ(r.outcome, "win") << r.error;
+        EXPECT_EQ(r.crowdStart, 9);
+        EXPECT_EQ(r.crowdAtBoss, 14);  // both gates add 5
+        EXPECT_EQ(r.crowdPeak, 14);
+        // The track's far end is 22 ahead at 4 a second, and the run waits a second off the track.
+        EXPECT_NEAR(r.duration, 22.5 / 4 + 1, 0.5);
+        ASSERT_FALSE(r.crowd.empty());
+        EXPECT_EQ(r.crowd.front(), 9);
+        EXPECT_EQ(r.crowd.back(), 14);
+    }
+    const auto wall = sim::RunAll(Specs(assets, 2, {"best"}, 1), 1);
+    ASSERT_EQ(wall.size(), 1u);
+    EXPECT_EQ(wall[0].outcome, "loss");
+    EXPECT_EQ(wall[0].crowdAtBoss, 0);
+    EXPECT_NEAR(wall[0].duration, 8.0 / 4, 0.5);
+
+    sim::RunSpec missing = Specs(assets, 3, {"best"}, 1)[0];
+    const auto none = sim::RunAll({missing}, 1);
+    EXPECT_EQ(none[0].outcome, "error");
+    EXPECT_NE(none[0].error.find("not in the scene list"), std::string::npos);
+}
+
+TEST(Simulate, ReportArithmetic) {
+    EXPECT_EQ(sim::Percentile({}, 0.5), 0);
+    EXPECT_EQ(sim::Percentile({7}, 0.1), 7);
+    EXPECT_EQ(sim::Percentile({5, 1, 4, 2, 3}, 0.5), 3);
+    EXPECT_EQ(sim::Percentile({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.1), 1);
+    EXPECT_EQ(sim::Percentile({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.9), 9);
+
+    std::vector<sim::RunResult> runs;
+    for (int i = 0; i < 4; ++i) {
+        sim::RunResult r;
+        r.level = 2;
+        r.bot = i < 3 ? "best" : "random";
+        r.outcome = i == 1 ? "loss" : "win";
+        r.crowdAtBoss = i * 10;
+        r.duration = 30;
+        r.money = i == 1 ? 0 : 100;
+        runs.push_back(r);
+    }
+    const auto s = sim::Summarise(runs, {"random", "best"});
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].bot, "random");
+    EXPECT_EQ(s[1].bot, "best");
+    EXPECT_EQ(s[1].runs, 3);
+    EXPECT_EQ(s[1].wins, 2);
+    EXPECT_NEAR(s[1].winRate, 2.0 / 3, 1e-9);
+    EXPECT_EQ(s[1].crowdMedian, 10);
+    EXPECT_NEAR(s[1].moneyMean, 200.0 / 3, 1e-9);
+    const std::string csv = sim::FormatCsv(s);
+    EXPECT_NE(csv.find("2,best,3,2,0.6667,0,10,20,30.00,0.00,66.67,0,0"), std::string::npos) << csv;
+    const auto j = json::parse(sim::FormatJson(s, runs, 0.5f));
+    EXPECT_EQ(j["runs"].size(), 4u);
+    EXPECT_TRUE(sim::RunResultFromJson(j["runs"][2]).SameAs(runs[2]));
+
+    const auto image = sim::DrawChart(s, {"random", "best"}, 600, 400);
+    EXPECT_EQ(image.width, 600);
+    EXPECT_EQ(image.height, 400);
+}
+
+TEST(Simulate, LevelSelection) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::vector<int> levels;
+    };
+    const Case cases[] = {{"all", true, {1, 2, 3, 4, 5}},
+                          {"3", true, {3}},
+                          {"2-4", true, {2, 3, 4}},
+                          {"1,4-5,4", true, {1, 4, 5}},
+                          {"0", false, {}},
+                          {"6", false, {}},
+                          {"4-2", false, {}},
+                          {"x", false, {}},
+                          {"", false, {}},
+                          {"2-", false, {}}};
+    for (const Case& c : cases) {
+        std::vector<int> levels;
+        std::string why;
+        EXPECT_EQ(sim::ParseLevels(c.text, 5, levels, why), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(levels, c.levels) << c.text;
+        else
+            EXPECT_FALSE(why.empty()) << c.text;
+    }
+}
