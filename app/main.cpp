@@ -30,14 +30,12 @@ struct Options {
     int height = 720;
 };
 
-// Small duties of the executable that sit between frames: it hands the first scene over to the
-// first level while the first scene has no behaviour of its own that loads the reached level; in a
-// level without a start menu it starts the run at the release of the player's first tap, as the
-// menu would; and it puts the steering bot in charge of the input after the first frame (so that
-// it also replaces a window's own input source).
+// Small duties of the executable that sit between frames: in a level without a start menu it
+// starts the run at the release of the player's first tap, as the menu would; and it puts the
+// steering bot in charge of the input after the first frame (so that it also replaces a window's
+// own input source).
 class RunDuties : public engine::EngineSystem {
   public:
-    bool handOver = false;
     bool autoplay = false;
     std::shared_ptr<AutoPilot> bot;
 
@@ -51,14 +49,6 @@ class RunDuties : public engine::EngineSystem {
             startedScene_ = scene;
             if (MonoDI* di = MonoDI::Instance())
                 di->GetSignalBus().Fire(StartMenu::OnStartLevel{});
-        }
-        // Steps aside where the first scene carries its own hand-over behaviour.
-        const engine::TypeInfo* ownHandOver = engine::TypeRegistry::Find("FirstScene");
-        if (handOver && ownHandOver && world.FindObjectOfType(*ownHandOver, true))
-            handOver = false;
-        if (handOver && world.GetScene().GetBuildIndex() == 0 && world.SceneCountInBuildSettings() > 1) {
-            handOver = false;
-            world.LoadScene(1);
         }
         if (autoplay && !bot) {
             bot = AutoPilot::Install([](int count) {
@@ -91,7 +81,6 @@ int Run(const Options& o) {
         return 2;
     }
     RunDuties& duties = world.GetSystem<RunDuties>();
-    duties.handOver = first == 0;
     duties.autoplay = o.autoplay;
     world.LoadSceneNow(world.SceneList()[first], first);
 

@@ -1,0 +1,3 @@
+#include "game/flow/RestartSceneUtilSystem.h"
+
+SWL_TYPE(RestartSceneUtilSystem, engine::Behaviour) {}
