@@ -17,6 +17,7 @@
 #include "game/framework/TargetGroupControllerSignal.h"
 #include "game/framework/WaitSystem.h"
 #include "game/framework/WindlinesSignal.h"
+#include "game/track/EnemyPlatform.h"
 
 int PlayerController::Health = 0;
 engine::Ref<Unit> PlayerController::_lastUnit;
@@ -327,16 +328,132 @@ void PlayerController::FinishSignal(const FinishLevelHandler::FinishSignal&) {
         mega->Animation(Unit::State::Dance);
 }
 
-void PlayerController::FlySignal(const ::FlySignal&) {
-    // The jump sequence comes with the crowd's sequences.
+void PlayerController::FlySignal(const ::FlySignal& signal) {
+    _limitOfsetFly = signal.limitOfset;
+    StopAllRoutines();
+    StartRoutine(Fly(signal.position));
 }
 
-void PlayerController::TurnSignal(const ::TurnSignal&) {
-    // The turn sequence comes with the crowd's sequences.
+void PlayerController::TurnSignal(const ::TurnSignal& signal) {
+    StopAllRoutines();
+    StartRoutine(Turn(signal.arr, signal.direction));
 }
 
-void PlayerController::EnemyPlatformSignal(const ::EnemyPlatformSignal&) {
-    // The platform fight comes with the crowd's sequences.
+void PlayerController::EnemyPlatformSignal(const ::EnemyPlatformSignal& signal) {
+    if (signal.isStart) {
+        if (Main* main = _main.Get())
+            _mainLocalPasition = main->GetTransform()->GetLocalPosition();
+        StopAllRoutines();
+        StartRoutine(Fight(signal.platform));
+        return;
+    }
+    if (!signal.platform)
+        return;
+    Main* main = _main.Get();
+    engine::Transform* root = _rootMain.Get();
+    if (!main || !root)
+        return;
+    float d = 0;
+    for (const auto& r : _unitsLines)
+        if (UnitsLine* row = r.Get())
+            for (const auto& u : row->GetUnits())
+                if (Unit* unit = u.Get())
+                    d = std::max(
+                        d, engine::math::Distance(root->GetPosition(), unit->GetTransform()->GetPosition()));
+    engine::Transform* lead = main->GetTransform();
+    lead->SetParent(nullptr, true);
+    root->SetPosition(root->GetPosition() + root->Forward() * (std::min(d, 20.0f) * 2.0f));
+    lead->SetParent(root, true);
+    lead->SetLocalPosition(_mainLocalPasition);
+    if (_signalBus)
+        _signalBus->Fire(CameraControllerSignal(CameraController::State::TargetGrpop, nullptr));
+    AlignTargetGroup();
+    StartRoutine(Move(false, true));
+}
+
+float PlayerController::FlySteer(float leadLocalX) const {
+    const Manager::Input* input = _input.Get();
+    const float x = (input ? input->GetAxis().x : 0.0f) * sensitivityFly;
+    if (x != 0 && -_limitOfsetFly < leadLocalX + x && leadLocalX + x < _limitOfsetFly)
+        return x;
+    return 0;
+}
+
+engine::Routine PlayerController::Fly(std::vector<engine::Vector3> position) {
+    if (!_main || !_rootMain)
+        co_return;
+    _main->GetTransform()->SetForward(_rootMain->Forward());
+    if (_signalBus) {
+        _signalBus->Fire(CameraControllerSignal(CameraController::State::Main, nullptr));
+        _signalBus->Fire(WindlinesSignal(true));
+    }
+    // The last point is never a target: the crowd flies on along its own direction from the
+    // point before it until a landing takes it back.
+    for (std::size_t k = 0; k + 1 < position.size(); ++k) {
+        co_await engine::NextFrame();
+        Main* main = _main.Get();
+        if (!main)
+            co_return;
+        engine::Transform* lead = main->GetTransform();
+        main->UpdatePrevPositions();
+        engine::Vector3 p(lead->GetPosition().x, position[k].y, position[k].z);
+        p.x += FlySteer(lead->GetLocalPosition().x);
+        main->Fly(p);
+        MoveUnits(_flyTime);
+    }
+    for (;;) {
+        co_await engine::NextFrame();
+        Main* main = _main.Get();
+        if (!main)
+            co_return;
+        engine::Transform* lead = main->GetTransform();
+        main->UpdatePrevPositions();
+        engine::Vector3 p = lead->GetPosition() + lead->Forward() * _speed * engine::Time::DeltaTime();
+        p.x += FlySteer(lead->GetLocalPosition().x);
+        main->Fly(p);
+        MoveUnits(1.0f);
+    }
+}
+
+engine::Routine PlayerController::Turn(std::vector<engine::Vector3> position, engine::Vector3 forward) {
+    if (!_main || !_rootMain)
+        co_return;
+    _main->GetTransform()->SetForward(_rootMain->Forward());
+    for (std::size_t k = 0; k + 1 < position.size(); ++k) {
+        co_await engine::NextFrame();
+        engine::Transform* root = _rootMain.Get();
+        if (!root)
+            co_return;
+        root->LookAt(position[k + 1]);
+        root->SetPosition(position[k]);
+        // The physics step, not the frame time: the rows catch up on the curve progressively.
+        MoveUnits(engine::Time::FixedDeltaTime());
+        AlignTargetGroup();
+    }
+    engine::Transform* root = _rootMain.Get();
+    if (!root)
+        co_return;
+    root->SetForward(forward);
+    AlignTargetGroup();
+    StopAllRoutines();
+    StartRoutine(Move(false, false));
+}
+
+engine::Routine PlayerController::Fight(engine::Ref<EnemyPlatform> platform) {
+    const auto target = [&platform] {
+        const EnemyPlatform* p = platform.Get();
+        return p ? p->GetTarget() : engine::Vector3(0);
+    };
+    while (target() != engine::Vector3(0)) {
+        co_await engine::NextFrame();
+        const engine::Vector3 t = target();
+        if (t != engine::Vector3(0))
+            MoveUnits(t);
+    }
+}
+
+void PlayerController::AlignTargetGroup() {
+    // The camera rig's target group object turns with the track point; the rig brings it.
 }
 
 void PlayerController::MutantSignal(const ::MutantSignal&) {

@@ -75,6 +75,12 @@ class PlayerController : public InjectedMono {
     engine::Routine Move(bool test = false, bool regrouping = false);
     void Died();
     engine::Transform* CloneTarget();
+    /// A jump: along the flight path's points, then straight on until a landing.
+    engine::Routine Fly(std::vector<engine::Vector3> position);
+    /// A turn: the track point follows the curve's points, then runs on along `forward`.
+    engine::Routine Turn(std::vector<engine::Vector3> position, engine::Vector3 forward);
+    /// A platform fight: every unit charges the platform's first enemy while one is left.
+    engine::Routine Fight(engine::Ref<EnemyPlatform> platform);
 
     void OnSyncStart() override;
     void OnSyncAfterStart() override;
@@ -97,9 +103,16 @@ class PlayerController : public InjectedMono {
     float GetLimitOfsetMove() const { return _limitOfsetMove; }
     float GetSensitivityMove() const { return sensitivityMove; }
     float GetDiameter() const { return _diameter; }
+    float GetLimitOfsetFly() const { return _limitOfsetFly; }
+    float GetSensitivityFly() const { return sensitivityFly; }
 
   private:
     UnitsLine* FrontRow() const;
+    /// The sideways step of a jump's frame: the finger's drag, dropped whole when it would take
+    /// the lead to the jump's limit or beyond.
+    float FlySteer(float leadLocalX) const;
+    /// Keeps the camera's target group turned like the track point.
+    void AlignTargetGroup();
     void RemoveRow(const UnitsLine* row);
 
     engine::Ref<WaitSystem> _system;

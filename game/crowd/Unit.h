@@ -94,12 +94,12 @@ class Unit : public engine::Behaviour {
     /// The contact slowdown; Enemy replaces it with its own contact rule.
     virtual void OnUnitContactEnter(Unit& other);
     void Announce(bool withEffect);
+    InjectSignal* Signal();
 
   private:
     engine::Routine LvlUpRoutine(engine::Vector2 scale);
     void OnLvlUpEvent(int hp, engine::Vector2 scale, std::shared_ptr<engine::Material> material);
     void Die(bool showAmountOfPoints, bool createSplash);
-    InjectSignal* Signal();
     bool CarriesEnemy() const;
 
     engine::Ref<engine::GameObject> _splash;

@@ -1,3 +1,30 @@
 #include "game/track/Coin.h"
 
-SWL_TYPE(Coin, InjectedMono) {}
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/crowd/Player.h"
+#include "game/crowd/Unit.h"
+#include "game/framework/SignalBus.h"
+
+void Coin::OnSyncStart() {
+    if (engine::Rigidbody* body = _rigidbody.Get())
+        body->SetConstraints(engine::RigidbodyConstraints::FreezeAll);
+}
+
+void Coin::OnCollisionEnter(const engine::Collision& collision) {
+    // Several units may touch the coin in one step: the flag makes the first one take it.
+    if (_activate || !collision.gameObject || !collision.gameObject->GetComponent<Unit>())
+        return;
+    _activate = true;
+    Player::Coin += count;
+    if (_signalBus)
+        _signalBus->Fire(CoinSignal{});
+    engine::Destroy(GetGameObject());
+}
+
+SWL_TYPE(Coin, InjectedMono) {
+    t.Field("count", &Coin::count);
+    t.Field("_rigidbody", &Coin::_rigidbody, engine::Get);
+    t.Field("_activate", &Coin::_activate);
+}

@@ -1,12 +1,26 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "engine/core/Object.h"
 #include "game/framework/InjectedMono.h"
 
-/// Plays the scene's particle effects on request.
+namespace engine {
+class ParticleSystem;
+}
+struct EffectSignal;
+
+/// The scene's shared particle effects: one emitter moved to wherever an effect is asked for, so
+/// a crowd of a thousand dying units needs no particle system of its own.
 class Effect : public InjectedMono {
     SWL_REFLECT(Effect);
 
   public:
     enum class EParticle : std::int32_t { UnitDied = 0 };
+
+    void OnSyncStart() override;
+    void EffectSignal(const ::EffectSignal& info);
+
+  private:
+    std::vector<engine::Ref<engine::ParticleSystem>> _particleUnitDied;
 };
