@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/gl/Context.h"
 #include "engine/gl/SceneRenderer.h"
@@ -24,6 +25,8 @@ int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
         return kNoDisplay;
     }
     Log::Infof("window {}x{}: {}", window.DrawableWidth(), window.DrawableHeight(), window.Description());
+    // Only a windowed run is heard; without a device the game plays on silently.
+    Audio::OpenDevice();
     auto& renderer = world.GetSystem<SceneRenderer>();
     window.FrameDelta();  // starts the clock
     for (long long frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
@@ -43,6 +46,7 @@ int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
         }
     }
     renderer.ReleaseGl();
+    Audio::CloseDevice();
     return 0;
 }
 

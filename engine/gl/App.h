@@ -23,7 +23,8 @@
 ///   the finger) and the keys to engine::Input, keeps engine::Screen at the drawable size when
 ///   the window is resized, and ticks the world with the real frame time (paced by vsync and by
 ///   Application::TargetFrameRate). It returns kNoDisplay, before touching the world, when
-///   there is no display.
+///   there is no display. Once the window is up it opens the audio device (Audio::OpenDevice;
+///   without one the run is silent) and closes it on return. Screenshots stay silent.
 /// - RunScreenshot makes an EGL context without any window system (Mesa's surfaceless platform;
 ///   llvmpipe where there is no GPU), sets engine::Screen to width x height, ticks N frames at
 ///   1/60 s (N = frames, at least 1) with the renderer drawing each, and writes the last as a PNG.

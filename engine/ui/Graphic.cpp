@@ -1,5 +1,6 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 
 SWL_TYPE(engine::Graphic, engine::Component) {
@@ -62,6 +63,7 @@ void Button::Click() {
     if (!interactable || !IsActiveAndEnabled())
         return;
     onClick.Invoke();
+    Audio::Play(kClickSound);
 }
 
 }  // namespace engine

@@ -84,9 +84,14 @@ class Text : public Graphic {
 };
 
 /// A pressable control: a press and a release over the same button (or a child of it) clicks it,
-/// which invokes onClick. Its graphic (the Image on its object, usually) is what the pointer hits.
+/// which invokes onClick and then asks the audio service for kClickSound (after the handlers, so
+/// that a switch that turns the sound on is heard and one that turns it off is not). Its graphic
+/// (the Image on its object, usually) is what the pointer hits.
 class Button : public Component {
   public:
+    /// The effect every click asks for; the game registers a sound under this name.
+    static constexpr const char* kClickSound = "button";
+
     Button() = default;
     bool interactable = true;
     EventList onClick;

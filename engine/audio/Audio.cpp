@@ -1,0 +1,389 @@
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kDefaultMaster = 1.0f;
+constexpr float kDefaultEffects = 0.8f;
+constexpr float kDefaultMusic = 0.45f;
+constexpr float kMusicFadeIn = 1.0f;
+
+struct Burst {
+    double quietAt = -1e300;  ///< the cooldown runs out at this time
+    int pending = 0;
+    float gain = 0;  ///< largest gain asked for among the pending requests
+};
+
+struct State {
+    std::map<std::string, Audio::SoundDef, std::less<>> defs;
+    std::map<std::string, std::shared_ptr<const audio::Sound>, std::less<>> rendered;
+    std::map<std::string, Burst, std::less<>> bursts;
+    std::set<std::string, std::less<>> warned;
+    std::vector<Audio::Sink*> sinks;
+    std::function<double()> clock;
+    std::minstd_rand random{0x5EEDu};
+    std::string music;
+    std::uint32_t musicVoice = 0;
+    float master = kDefaultMaster, effects = kDefaultEffects, musicVolume = kDefaultMusic;
+    bool muted = false;
+    int requests = 0;
+
+    SDL_AudioDeviceID device = 0;
+    std::unique_ptr<audio::Mixer> mixer;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+/// Flushes merged requests at the end of every frame of the world that asked for sound.
+class AudioFrame : public EngineSystem {
+  public:
+    void OnEndOfFrame() override { Audio::Update(); }
+    int Order() const override { return 1000; }
+};
+
+double Now() {
+    State& s = S();
+    if (s.clock)
+        return s.clock();
+    return Time::UnscaledTime();
+}
+
+void EnsureFrameHook() {
+    if (World* w = World::Current())
+        w->GetSystem<AudioFrame>();
+}
+
+void ApplyVolumes() {
+    State& s = S();
+    if (!s.mixer)
+        return;
+    s.mixer->SetMasterVolume(s.master);
+    s.mixer->SetBusVolume(audio::Bus::Effects, s.effects);
+    s.mixer->SetBusVolume(audio::Bus::Music, s.musicVolume);
+    s.mixer->SetMuted(s.muted);
+}
+
+std::shared_ptr<const audio::Sound> Rendered(std::string_view name) {
+    State& s = S();
+    auto it = s.rendered.find(name);
+    if (it != s.rendered.end())
+        return it->second;
+    if (s.device != 0 && s.warned.emplace(name).second)
+        Log::Warningf("Audio: no sound is registered as '{}'", name);
+    return nullptr;
+}
+
+void Render(const std::string& name, const Audio::SoundDef& def) {
+    State& s = S();
+    if (!s.mixer || !def.make)
+        return;
+    auto sound = std::make_shared<audio::Sound>(def.make(s.mixer->SampleRate()));
+    s.rendered[name] = std::move(sound);
+}
+
+void Tell(const Audio::Played& p) {
+    // Copied: a sink may remove itself.
+    const std::vector<Audio::Sink*> sinks = S().sinks;
+    for (Audio::Sink* sink : sinks)
+        sink->OnPlayed(p);
+}
+
+/// One voice for `merged` requests of `name`.
+void Sound(const std::string& name, float gain, int merged, double now) {
+    State& s = S();
+    const Audio::SoundDef* def = nullptr;
+    if (auto it = s.defs.find(name); it != s.defs.end())
+        def = &it->second;
+
+    Audio::Played p;
+    p.asked = name;
+    p.name = name;
+    p.merged = merged;
+    p.time = now;
+    if (def && merged >= def->manyFrom && !def->many.empty())
+        p.name = def->many;
+    const Audio::SoundDef* voiced = def;
+    if (p.name != name)
+        if (auto it = s.defs.find(p.name); it != s.defs.end())
+            voiced = &it->second;
+    // Louder with the size of the burst, but a thousand are not a thousand times as loud.
+    const float swell = std::min(1.6f, 1.0f + 0.2f * std::log2(float(std::max(1, merged))));
+    p.gain = gain * (voiced ? voiced->gain : 1.0f) * swell;
+    const float jitter = voiced ? std::clamp(voiced->pitchJitter, 0.0f, 0.5f) : 0.0f;
+    p.pitch =
+        jitter > 0 ? std::uniform_real_distribution<float>(1.0f - jitter, 1.0f + jitter)(s.random) : 1.0f;
+
+    if (s.mixer)
+        if (auto sound = Rendered(p.name)) {
+            audio::VoiceDesc v;
+            v.sound = std::move(sound);
+            v.gain = p.gain;
+            v.pitch = p.pitch;
+            v.bus = audio::Bus::Effects;
+            s.mixer->Play(v);
+        }
+    Tell(p);
+}
+
+void StartMusicVoice() {
+    State& s = S();
+    if (!s.mixer || s.music.empty())
+        return;
+    if (auto sound = Rendered(s.music)) {
+        audio::VoiceDesc v;
+        v.sound = std::move(sound);
+        v.loop = true;
+        v.bus = audio::Bus::Music;
+        v.fadeIn = kMusicFadeIn;
+        if (auto it = s.defs.find(s.music); it != s.defs.end())
+            v.gain = it->second.gain;
+        s.musicVoice = s.mixer->Play(v);
+    }
+}
+
+void SDLCALL DeviceCallback(void* user, Uint8* stream, int len) {
+    auto* mixer = static_cast<audio::Mixer*>(user);
+    mixer->Mix(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+}
+
+}  // namespace
+
+void Audio::Register(const std::string& name, SoundDef def) {
+    State& s = S();
+    s.rendered.erase(name);
+    auto& stored = s.defs[name] = std::move(def);
+    Render(name, stored);
+}
+
+bool Audio::IsRegistered(std::string_view name) {
+    return S().defs.find(name) != S().defs.end();
+}
+
+void Audio::Play(std::string_view name, float gain, int count) {
+    State& s = S();
+    ++s.requests;
+    if (s.muted || count <= 0)
+        return;
+    EnsureFrameHook();
+    const double now = Now();
+    double cooldown = 0;
+    if (auto it = s.defs.find(name); it != s.defs.end())
+        cooldown = it->second.cooldown;
+    if (cooldown <= 0) {
+        Sound(std::string(name), gain, count, now);
+        return;
+    }
+    auto it = s.bursts.find(name);
+    if (it == s.bursts.end())
+        it = s.bursts.emplace(std::string(name), Burst{}).first;
+    Burst& b = it->second;
+    if (now >= b.quietAt && b.pending == 0) {
+        b.quietAt = now + cooldown;
+        Sound(it->first, gain, count, now);
+        return;
+    }
+    // Saturated: a burst's size only shapes its loudness, which stops growing long before.
+    b.pending = static_cast<int>(std::min<long long>(1 << 30, static_cast<long long>(b.pending) + count));
+    b.gain = std::max(b.gain, gain);
+}
+
+void Audio::Update() {
+    State& s = S();
+    if (s.bursts.empty())
+        return;
+    const double now = Now();
+    for (auto& [name, b] : s.bursts) {
+        if (b.pending == 0 || now < b.quietAt)
+            continue;
+        const int merged = b.pending;
+        const float gain = b.gain;
+        b.pending = 0;
+        b.gain = 0;
+        if (auto it = s.defs.find(name); it != s.defs.end())
+            b.quietAt = now + it->second.cooldown;
+        if (!s.muted)
+            Sound(name, gain, merged, now);
+    }
+}
+
+void Audio::PlayMusic(std::string_view name) {
+    State& s = S();
+    if (s.music == name && (!s.mixer || s.mixer->IsPlaying(s.musicVoice)))
+        return;
+    if (s.mixer && s.musicVoice)
+        s.mixer->Stop(s.musicVoice, 0.3f);
+    s.music = std::string(name);
+    s.musicVoice = 0;
+    StartMusicVoice();
+    Played p;
+    p.name = p.asked = s.music;
+    p.time = Now();
+    p.music = true;
+    if (auto it = s.defs.find(s.music); it != s.defs.end())
+        p.gain = it->second.gain;
+    Tell(p);
+}
+
+void Audio::StopMusic(float fadeSeconds) {
+    State& s = S();
+    if (s.mixer && s.musicVoice)
+        s.mixer->Stop(s.musicVoice, fadeSeconds);
+    s.musicVoice = 0;
+    s.music.clear();
+}
+
+const std::string& Audio::CurrentMusic() {
+    return S().music;
+}
+
+void Audio::SetMasterVolume(float v) {
+    S().master = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    ApplyVolumes();
+}
+void Audio::SetEffectsVolume(float v) {
+    S().effects = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    ApplyVolumes();
+}
+void Audio::SetMusicVolume(float v) {
+    S().musicVolume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    ApplyVolumes();
+}
+float Audio::MasterVolume() {
+    return S().master;
+}
+float Audio::EffectsVolume() {
+    return S().effects;
+}
+float Audio::MusicVolume() {
+    return S().musicVolume;
+}
+
+void Audio::SetMuted(bool muted) {
+    State& s = S();
+    s.muted = muted;
+    if (muted)
+        for (auto& [name, b] : s.bursts) {
+            b.pending = 0;
+            b.gain = 0;
+        }
+    ApplyVolumes();
+}
+
+bool Audio::IsMuted() {
+    return S().muted;
+}
+
+bool Audio::OpenDevice() {
+    State& s = S();
+    if (s.device != 0)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Infof("Audio: no sound device ({}); playing silently", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 512;  // about 10 ms: a tap is heard as it lands
+    want.callback = DeviceCallback;
+    // The mixer lives before the device so that the callback never sees it missing; its rate is
+    // fixed here and SDL converts if the hardware wants another.
+    auto mixer = std::make_unique<audio::Mixer>(want.freq);
+    want.userdata = mixer.get();
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev == 0) {
+        Log::Infof("Audio: no sound device ({}); playing silently", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    s.mixer = std::move(mixer);
+    s.device = dev;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [name, def] : s.defs)
+        Render(name, def);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ApplyVolumes();
+    StartMusicVoice();
+    SDL_PauseAudioDevice(dev, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    Log::Infof("Audio: {} at {} Hz, {} sounds rendered in {:.0f} ms", driver ? driver : "?", have.freq,
+               s.rendered.size(), ms);
+    return true;
+}
+
+void Audio::CloseDevice() {
+    State& s = S();
+    if (s.device == 0)
+        return;
+    SDL_CloseAudioDevice(s.device);  // waits for a running callback to return
+    s.device = 0;
+    s.mixer.reset();
+    s.rendered.clear();
+    s.musicVoice = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool Audio::HasDevice() {
+    return S().device != 0;
+}
+
+void Audio::AddSink(Sink* sink) {
+    if (sink)
+        S().sinks.push_back(sink);
+}
+
+void Audio::RemoveSink(Sink* sink) {
+    auto& v = S().sinks;
+    v.erase(std::remove(v.begin(), v.end(), sink), v.end());
+}
+
+int Audio::RequestCount() {
+    return S().requests;
+}
+
+void Audio::SetClock(std::function<double()> clock) {
+    S().clock = std::move(clock);
+}
+
+void Audio::Reset() {
+    State& s = S();
+    s.sinks.clear();
+    s.bursts.clear();
+    s.clock = nullptr;
+    s.random.seed(0x5EEDu);
+    StopMusic(0);
+    s.master = kDefaultMaster;
+    s.effects = kDefaultEffects;
+    s.musicVolume = kDefaultMusic;
+    s.muted = false;
+    s.requests = 0;
+    ApplyVolumes();
+}
+
+audio::Mixer* Audio::GetMixer() {
+    return S().mixer.get();
+}
+
+}  // namespace engine
