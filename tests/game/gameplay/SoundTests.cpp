@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -265,4 +266,79 @@ TEST_F(SoundTest, EachMomentOfPlayOnTheBusAsksForItsEffect) {
                                         "levelup", "jump", "land", "boss_roar", "boss_down", "win"}));
     // The four hits after the first became one voice once the first had had its moment.
     EXPECT_EQ(rec.Count(Sounds::Hit), 5);
+}
+
+namespace {
+
+/// A short level in code: gates, coins, an enemy platform and a jump, run by the crowd's own
+/// controller; the recording sink keeps what was asked for.
+class ScriptedLevel : public crowdtest::CrowdTest {
+  protected:
+    ScriptedLevel() {
+        engine::Prefs::SetDirectory(testsupport::TempDir("sound-level"));
+        engine::Audio::Reset();
+        engine::Audio::AddSink(&sound);
+    }
+    ~ScriptedLevel() override { engine::Audio::Reset(); }
+    /// Where the first voice asked for as `name` sits in the timeline; -1 when there is none.
+    int First(std::string_view name) const {
+        const std::vector<std::string> asked = sound.Asked();
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            if (asked[i] == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void ExpectInOrder(const std::vector<std::string_view>& names) const {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_GE(First(names[i]), 0) << names[i] << " was never asked for";
+            if (i > 0) {
+                EXPECT_LT(First(names[i - 1]), First(names[i])) << names[i - 1] << " before " << names[i];
+            }
+        }
+    }
+    int Deaths() const { return static_cast<int>(std::count(rec.order.begin(), rec.order.end(), "Unit")); }
+    Recorder sound;
+};
+
+}  // namespace
+
+TEST_F(ScriptedLevel, TheTimelineOfEffectsFollowsThePlay) {
+    Load(R"({"type": "PlayerController", "fields": {"_speed": 8}})",
+         R"({"name": "Sound", "components": [{"type": "SoundEffects"}]},
+            {"prefab": "prefabs/Appendor.json", "name": "Gate", "position": [0, 0, 4],
+             "overrides": [{"type": "Appendor", "fields": {"_count": 12}}]},
+            {"prefab": "prefabs/Coin.json", "name": "Coin0", "position": [0, 0, 9]},
+            {"prefab": "prefabs/Coin.json", "name": "Coin1", "position": [0, 0, 10]},
+            {"prefab": "prefabs/Coin.json", "name": "Coin2", "position": [0, 0, 11]},
+            {"prefab": "prefabs/EnemyPlatform.json", "name": "Platform", "position": [0, 0, 22]},
+            {"prefab": "prefabs/JumpRamp.json", "name": "Jump", "position": [0, 0, 50]})");
+    bus->Fire(StartMenu::OnStartLevel{});
+    Frame(60 * 12);
+    ExpectInOrder({Sounds::Tap, Sounds::GateGood, Sounds::Join, Sounds::Coin, Sounds::LevelUp, Sounds::Clash,
+                   Sounds::Hit, Sounds::Cleared, Sounds::Jump, Sounds::Land});
+    EXPECT_EQ(sound.Count(Sounds::Coin), 3);
+    EXPECT_EQ(sound.Count(Sounds::Join), 12);  // the gate's twelve, in one voice
+    EXPECT_EQ(sound.Count(Sounds::Clash), 1);
+    // Every unit that fell in the fight is in some voice, though far fewer voices sound.
+    EXPECT_GT(Deaths(), 12);
+    EXPECT_EQ(sound.Count(Sounds::Die), Deaths());
+    int dieVoices = 0;
+    for (const auto& p : sound.played)
+        dieVoices += p.asked == Sounds::Die;
+    EXPECT_LE(dieVoices * 3, Deaths());
+    EXPECT_TRUE(rec.finishes.empty());
+    EXPECT_EQ(First(Sounds::Win), -1);
+}
+
+TEST_F(ScriptedLevel, ACrowdWipedOutOnAPlatformLosesWithItsSound) {
+    Load(R"({"type": "PlayerController", "fields": {"_speed": 8}})",
+         R"({"name": "Sound", "components": [{"type": "SoundEffects"}]},
+            {"prefab": "prefabs/EnemyPlatform.json", "name": "Platform", "position": [0, 0, 10]})");
+    bus->Fire(StartMenu::OnStartLevel{});
+    Frame(60 * 6);
+    ASSERT_EQ(rec.finishes.size(), 1u);
+    ExpectInOrder({Sounds::Tap, Sounds::Clash, Sounds::Die, Sounds::Lose});
+    EXPECT_EQ(sound.Count(Sounds::Lose), 1);
+    EXPECT_EQ(First(Sounds::Cleared), -1);
+    EXPECT_TRUE(engine::Audio::CurrentMusic().empty());
 }
