@@ -61,6 +61,19 @@ HumanBot::HumanBot(std::uint64_t seed, Settings settings)
 void HumanBot::Sample(long long frame, engine::InputFrame& state) {
     engine::InputFrame intended;
     _inner->Sample(frame, intended);
+    if (_inner->Choices().size() != _groupsSeen) {
+        _groupsSeen = _inner->Choices().size();
+        _lapse = _random.Value() < _settings.lapseChance;
+    }
+    // The finger repeats the inner finger's drags, mirrored during a lapse; a touch starts afresh.
+    if (intended.pointerPressedSinceLast || !intended.pointerHeld) {
+        _fingerX = intended.pointerPosition.x;
+    } else {
+        const float dx = intended.pointerPosition.x - _innerX;
+        _fingerX += _lapse ? -dx : dx;
+    }
+    _innerX = intended.pointerPosition.x;
+    intended.pointerPosition.x = _fingerX;
     _pending.push_back(intended);
     if (static_cast<int>(_pending.size()) <= _settings.delayFrames) {
         state = engine::InputFrame{};

@@ -41,7 +41,9 @@ class RandomBot : public engine::InputSource {
 
 /// The steering bot's finger as a person moves it: every frame comes out `delayFrames` late, and the
 /// finger wanders around the intended spot (a mean-reverting random walk, in pixels). The inner bot
-/// drags more slowly than the best bot, as a person eases into a move.
+/// drags more slowly than the best bot, as a person eases into a move. Now and then the person
+/// misjudges a gate group: until the bot turns to the next group, the finger drags the other way, which
+/// takes the crowd to the far side.
 class HumanBot : public engine::InputSource {
   public:
     struct Settings {
@@ -49,6 +51,7 @@ class HumanBot : public engine::InputSource {
         float maxStep = 0.05f;         ///< inner bot's largest sideways step a frame, scene units
         float noisePixels = 40;        ///< spread of the finger's wander
         float noiseReversion = 0.04f;  ///< how fast the wander returns to the intended spot, per frame
+        float lapseChance = 0.12f;     ///< chance of misjudging a gate group
     };
     HumanBot(std::uint64_t seed, Settings settings);
     void Sample(long long frame, engine::InputFrame& state) override;
@@ -59,6 +62,10 @@ class HumanBot : public engine::InputSource {
     Settings _settings;
     std::deque<engine::InputFrame> _pending;
     float _wander = 0;
+    std::size_t _groupsSeen = 0;
+    bool _lapse = false;
+    float _innerX = 0;   // the inner finger's last x
+    float _fingerX = 0;  // where this finger is, before the wander
 };
 
 /// Normal deviate from a seeded generator (Box-Muller), the same on every run for a seed.

@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""Writes the campaign's levels 2 and up (assets/scenes/LevelN.json) from the layouts below and lists
+them in assets/scenes.json after the first scene and level 1.
+
+A layout is a list of stretches laid one after another along the track; each stretch becomes pre-built
+objects placed in the scene with a few overrides. The files it writes are ordinary scene files: open
+one, move a gate or change an operand by hand, and check it with `swarmline simulate --levels N`. Run
+this script again only to rebuild a level from its layout (it overwrites the file).
+
+    python3 scripts/levels.py            # all levels of the campaign
+    python3 scripts/levels.py 4 7        # only these
+"""
+import json
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ASSETS = os.path.join(ROOT, "assets")
+
+TRACK_WIDTH = 6
+GATE_X = 1.3
+
+
+def have(prefab):
+    return os.path.exists(os.path.join(ASSETS, "prefabs", prefab + ".json"))
+
+
+# --- Stretches: each returns (objects, length along the track) at a given z. ---
+
+GATE_KINDS = {"+": "Appendor", "-": "Reducer", "x": "Factor", "/": "Divider"}
+
+
+def gate(code, x):
+    """A gate from a short code: "+10", "-5", "x2", "/3"."""
+    kind = GATE_KINDS[code[0]]
+    return {
+        "name": "Left" if x < 0 else ("Right" if x > 0 else "Middle"),
+        "position": [x, 0, 0],
+        "children": [{
+            "prefab": f"prefabs/{kind}.json",
+            "name": kind,
+            "overrides": [{"type": kind, "fields": {"_count": int(code[1:])}}],
+        }],
+    }
+
+
+def gates(name, z, left, right):
+    return {
+        "name": name,
+        "position": [0, 0, z],
+        "components": [{"type": "RootBonus"}],
+        "children": [gate(left, -GATE_X), gate(right, GATE_X)],
+    }
+
+
+def track_piece(name, z0, z1):
+    return {
+        "name": name,
+        "position": [0, -0.05, (z0 + z1) / 2],
+        "scale": [TRACK_WIDTH, 0.1, z1 - z0],
+        "components": [
+            {"type": "engine::MeshFilter", "fields": {"mesh": "Cube"}},
+            {"type": "engine::MeshRenderer", "fields": {"material": "Track"}},
+        ],
+    }
+
+
+def system():
+    return {
+        "id": "system",
+        "name": "System",
+        "components": [
+            {"type": "MonoDI"},
+            {"type": "WaitSystem"},
+            {"type": "InjectSignalHelper", "id": "relay"},
+            {"type": "InjectSignal", "fields": {"_injectSignalHelper": {"ref": "relay"}}},
+            {"type": "SceneProgression"},
+        ],
+    }
+
+
+def camera():
+    return [
+        {
+            "id": "camera",
+            "name": "Main Camera",
+            "position": [0, 5, -7],
+            "rotation": [30, 0, 0],
+            "components": [
+                {"type": "engine::Camera", "fields": {"isMainCamera": True, "fieldOfView": 60}},
+                {"type": "engine::CameraBrain"},
+            ],
+        },
+        {
+            "id": "vcam",
+            "name": "Follow Camera",
+            "components": [{
+                "type": "engine::VirtualCamera",
+                "fields": {
+                    "follow": {"ref": "crowd", "path": "TrackPoint"},
+                    "lookAt": {"ref": "crowd", "path": "TrackPoint"},
+                    "followOffset": [0, 5, -6],
+                    "lookAtOffset": [0, 0, 4],
+                    "frameGroup": False,
+                    "positionDamping": 0.2,
+                },
+            }],
+        },
+    ]
+
+
+def build(level, layout, speed=4.0):
+    """Scene objects for a layout: a list of (kind, args...) stretches."""
+    objects = [system()] + camera()
+    objects.append({"id": "light", "name": "Directional Light", "rotation": [50, -30, 0]})
+    crowd = {"id": "crowd", "prefab": "prefabs/Crowd.json", "name": "Crowd", "position": [0, 0, 0]}
+    if speed != 4.0:
+        crowd["overrides"] = [{"type": "PlayerController", "fields": {"_speed": speed}}]
+    objects.append(crowd)
+
+    z = 8.0  # room to start
+    track_start = -7.0
+    pieces = []
+    counts = {}
+    for stretch in layout:
+        kind = stretch[0]
+        counts[kind] = counts.get(kind, 0) + 1
+        n = counts[kind]
+        if kind == "gates":
+            _, left, right, gap = stretch
+            objects.append(gates(f"Gates{n}", z, left, right))
+            z += gap
+        elif kind == "run":
+            z += stretch[1]
+        else:
+            raise ValueError(f"level {level}: unknown stretch {kind}")
+    track_end = z + 6
+    pieces.append((track_start, track_end))
+    for i, (a, b) in enumerate(pieces):
+        objects.append(track_piece("Track" if i == 0 else f"Track{i + 1}", a, b))
+    return {"objects": objects}
+
+
+# --- The campaign: levels 2..12, rising in length and in how much a wrong gate costs. ---
+#
+# Gate pairs are written left|right. Early levels pair a good gate with a less good one, so every choice
+# grows the crowd; later levels pair a cost with a smaller cost, so a wrong choice drains what the right
+# choices built, and the groups come closer together.
+
+
+def pairs(spec, gap):
+    """Stretches from a line of tokens: "+5|x2" a gate group (left|right), "~12" a stretch of plain track."""
+    out = []
+    for p in spec.split():
+        if p.startswith("~"):
+            out.append(("run", float(p[1:])))
+            continue
+        left, right = p.split("|")
+        out.append(("gates", left, right, gap))
+    return out
+
+
+def round5(v):
+    return max(5, int(round(v / 5.0)) * 5)
+
+
+def designed_gates(level, groups, difficulty, band, variant=0):
+    """Gate groups for a level, as a designer would lay them out with a pocket calculator: the crowd
+    that the best choices leave is kept inside `band` (low, high), and the wrong gate of a pair costs
+    more as `difficulty` (0 to 1) rises, so a careless player loses more and more of the crowd."""
+    import random
+    rng = random.Random(1000 * variant + level)
+    low, high = band
+    n = 9
+    out = []
+    for g in range(groups):
+        if n < low:
+            # Grow: two gains, one better; from the middle of the campaign on, a trap among them.
+            good = rng.choice(["x2", f"+{round5(n * rng.uniform(0.8, 1.4))}"])
+            if rng.random() < difficulty * 0.6:
+                weak = f"-{round5(n * rng.uniform(0.2, 0.2 + 0.5 * difficulty))}"
+            else:
+                weak = f"+{round5(n * 0.3)}"
+        elif n > high and difficulty >= 0.2:
+            # Drain: two costs, one smaller.
+            good = rng.choice(["/2", f"-{round5(n * rng.uniform(0.2, 0.4))}"])
+            weak = f"-{round5(n * rng.uniform(0.3 + 0.3 * difficulty, 0.4 + 0.6 * difficulty))}"
+            if rng.random() > 0.2 + 0.8 * difficulty:
+                weak = "/3" if good != "/3" else "/2"
+        elif n > high:
+            # Early levels trim a large crowd gently.
+            good = f"+{round5(n * 0.1)}"
+            weak = "/3"
+        else:
+            # Trade: a gain against a cost.
+            good = rng.choice(["x2", f"+{round5(n * rng.uniform(0.3, 0.7))}"])
+            weak = f"-{round5(n * rng.uniform(0.2, 0.3 + 0.7 * difficulty))}"
+            if rng.random() > 0.2 + 0.8 * difficulty:
+                weak = rng.choice(["/2", "/3"])
+        pair = [good, weak]
+        rng.shuffle(pair)
+        out.append("|".join(pair))
+        n = max(apply(pair[0], n), apply(pair[1], n))
+    return " ".join(out)
+
+
+# level: (gate groups, difficulty, band of the best crowd, spacing of groups)
+PLAN = {
+    2: (8, 0.00, (30, 90), 12),
+    3: (9, 0.08, (35, 100), 12),
+    4: (10, 0.16, (40, 110), 12),
+    5: (11, 0.24, (40, 120), 11.5),
+    6: (12, 0.32, (45, 130), 11.5),
+    7: (13, 0.40, (50, 140), 11),
+    8: (14, 0.48, (50, 150), 11),
+    9: (15, 0.56, (55, 160), 10.5),
+    10: (16, 0.64, (55, 170), 10.5),
+    11: (17, 0.72, (60, 180), 10),
+    12: (18, 0.80, (60, 200), 10),
+}
+
+
+def survival(spec, trials=1500, seed=7):
+    """Share of coin-flipping players whose crowd outlives the gates of `spec`."""
+    import random
+    rng = random.Random(seed)
+    groups = [p.split("|") for p in spec.split() if "|" in p]
+    alive = 0
+    for _ in range(trials):
+        n = 9
+        for pair in groups:
+            n = apply(rng.choice(pair), n)
+            if n == 0:
+                break
+        alive += n > 0
+    return alive / trials
+
+
+def target_survival(level):
+    """The difficulty curve aimed at: most careless players get through level 2, few through level 12."""
+    return max(0.04, 0.85 - 0.08 * (level - 2))
+
+
+def layouts():
+    """Of a few dozen variants of each level's gates, the one whose coin-flip survival is nearest the
+    curve aimed at (the search is seeded, so the same layouts come out every time)."""
+    out = {}
+    for level, (g, d, band, gap) in PLAN.items():
+        best = min((abs(survival(designed_gates(level, g, d, band, v)) - target_survival(level)), v)
+                   for v in range(40))
+        out[level] = pairs(designed_gates(level, g, d, band, best[1]), gap)
+    return out
+
+
+def apply(code, n):
+    c = int(code[1:])
+    op = code[0]
+    if op == "+":
+        return n + max(c, 0)
+    if op == "-":
+        return max(n - max(c, 0), 0)
+    if op == "x":
+        return n * c if c > 1 else n
+    return n - n // c if c != 0 else n
+
+
+def check(level, layout, trials=4000):
+    """The gates' arithmetic alone: the crowd the best choices leave, and how a coin-flipping player
+    fares. A quick look before the simulator plays the level for real."""
+    import random
+    rng = random.Random(level)
+    groups = [s for s in layout if s[0] == "gates"]
+    best = 9
+    lowest = best
+    for _, left, right, _ in groups:
+        best = max(apply(left, best), apply(right, best))
+        lowest = min(lowest, best)
+    ends = []
+    for _ in range(trials):
+        n = 9
+        for _, left, right, _ in groups:
+            n = apply(rng.choice((left, right)), n)
+            if n == 0:
+                break
+        ends.append(n)
+    ends.sort()
+    alive = sum(1 for e in ends if e > 0) / trials
+    length = 8 + sum(s[3] if s[0] == "gates" else s[1] for s in layout if s[0] in ("gates", "run"))
+    print(f"level {level:2}: {len(groups):2} groups, {length:5.0f} long; best ends with {best:4} "
+          f"(lowest {lowest:3}); coin flips survive {alive:4.0%}, median {ends[trials // 2]}")
+
+
+def main(argv):
+    global LEVELS
+    LEVELS = layouts()
+    if argv[:1] == ["--check"]:
+        for level in [int(a) for a in argv[1:]] or sorted(LEVELS):
+            check(level, LEVELS[level])
+            print('   ', ' '.join(f'{a}|{b}' for k, a, b, *_ in LEVELS[level] if k == 'gates'))
+        return
+    wanted = [int(a) for a in argv] or sorted(LEVELS)
+    for level in wanted:
+        scene = build(level, LEVELS[level])
+        path = os.path.join(ASSETS, "scenes", f"Level{level}.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(scene, f, indent=1, ensure_ascii=False)
+            f.write("\n")
+        print(f"wrote {os.path.relpath(path, ROOT)}")
+    list_path = os.path.join(ASSETS, "scenes.json")
+    with open(list_path, encoding="utf-8") as f:
+        scene_list = json.load(f)
+    scenes = ["scenes/First.json", "scenes/Level1.json"] + [f"scenes/Level{n}.json" for n in sorted(LEVELS)]
+    kept = [s for s in scene_list["scenes"] if s not in scenes]
+    scene_list["scenes"] = scenes + kept
+    with open(list_path, "w", encoding="utf-8") as f:
+        json.dump(scene_list, f, indent=2)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
