@@ -15,6 +15,7 @@
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
 #include "game/sim/Simulate.h"
+#include "game/samples/SampleScenes.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Options {
     std::string screenshot;
     int width = 1280;
     int height = 720;
+    std::string scene;  // a sample scene by name instead of the scene list
 };
 
 // Small duties of the executable that sit between frames: in a level without a start menu it
@@ -82,7 +84,10 @@ int Run(const Options& o) {
     }
     RunDuties& duties = world.GetSystem<RunDuties>();
     duties.autoplay = o.autoplay;
-    world.LoadSceneNow(world.SceneList()[first], first);
+    if (o.scene.empty())
+        world.LoadSceneNow(world.SceneList()[first], first);
+    else if (!samples::LoadSampleScene(world, o.scene))
+        return 2;
 
     engine::gl::ViewOptions view;
     view.width = o.width;
@@ -130,6 +135,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(16, 8192));
     app.add_option("--height", o.height, "Height of the window or screenshot in pixels")
         ->check(CLI::Range(16, 8192));
+    app.add_option("--scene", o.scene, "Open a sample scene by name (listed below) instead of the levels");
+    app.footer([] { return samples::SampleScenesHelp(SWL_ASSET_DIR); });
     CLI11_PARSE(app, argc, argv);
 
     return Run(o);

@@ -19,6 +19,7 @@ SWL_TYPE(engine::Camera, engine::Component) {
     t.Field("depth", &engine::Camera::depth);
     t.Field("cullingMask", &engine::Camera::cullingMask);
     t.Field("isMainCamera", &engine::Camera::isMainCamera);
+    t.Field("depthTextureMode", &engine::Camera::depthTextureMode);
 }
 
 namespace {
@@ -28,6 +29,8 @@ const bool kEnumNames = [] {
                                      {"SolidColor", int(F::SolidColor)},
                                      {"Depth", int(F::Depth)},
                                      {"Nothing", int(F::Nothing)}};
+    using D = engine::DepthTextureMode;
+    engine::EnumNames<D>::Table() = {{"None", int(D::None)}, {"Depth", int(D::Depth)}};
     return true;
 }();
 }  // namespace

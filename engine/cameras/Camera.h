@@ -19,6 +19,10 @@ namespace engine {
 /// What the renderer fills the view with before drawing.
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
+/// Extra textures a camera renders besides its image, for shaders that read them (bit flags).
+/// The renderer has no shader that reads one yet, so the flag is recorded and drawing is unchanged.
+enum class DepthTextureMode { None = 0, Depth = 1 };
+
 /// A ray in world space: origin and a unit direction.
 struct ViewRay {
     Vector3 origin{0};
@@ -46,6 +50,7 @@ class Camera : public Component {
     int cullingMask = -1;
     /// Marks the scene's main camera. Main() prefers a tagged camera over an untagged one.
     bool isMainCamera = false;
+    DepthTextureMode depthTextureMode = DepthTextureMode::None;
 
     // --- The main camera ---
     /// The main camera: the first enabled camera on an active object that is tagged main; when

@@ -13,6 +13,7 @@
 #include "engine/render/RenderLists.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Gui.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine::gl {
@@ -160,7 +161,8 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
         }
         roots.push_back(c);
     }
-    if (roots.empty())
+    const std::vector<GuiLabel>& guiLabels = Gui::Labels();
+    if (roots.empty() && (worldSpace || guiLabels.empty()))
         return;
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -248,20 +250,21 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
         uiBatch.Quad(p, uv, packed);
     };
 
-    auto drawText = [&](const Text& text, const ElementFrame& f, const Color& color) {
-        if (text.text.empty() || text.fontSize <= 0)
+    auto drawText = [&](const std::string& content, const std::string& fontName, bool bold, int fontSize,
+                        TextAnchor alignment, float lineSpacing, const ElementFrame& f, const Color& color) {
+        if (content.empty() || fontSize <= 0)
             return;
-        const FontEntry* font = FontFor(text.font, text.bold);
+        const FontEntry* font = FontFor(fontName, bold);
         if (!font)
             return;
         const FontAtlas& atlas = font == &defaultEntry ? *defaultFont : font->atlas;
         TextLayoutSettings s;
-        s.fontSize = static_cast<float>(text.fontSize);
+        s.fontSize = static_cast<float>(fontSize);
         s.boxSize = f.size;
-        Alignment(text.alignment, s.hAlign, s.vAlign);
+        Alignment(alignment, s.hAlign, s.vAlign);
         s.wrap = true;
-        s.lineSpacing = text.lineSpacing;
-        const TextLayoutResult layout = atlas.Layout(text.text, s);
+        s.lineSpacing = lineSpacing;
+        const TextLayoutResult layout = atlas.Layout(content, s);
         uiBatch.Use(font->texture, true);
         const std::uint32_t packed = PackColor(color);
         for (const GlyphQuad& g : layout.glyphs) {
@@ -311,11 +314,28 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
                 if (auto* img = dynamic_cast<const Image*>(g))
                     drawImage(*img, frame, color);
                 else if (auto* text = dynamic_cast<const Text*>(g))
-                    drawText(*text, frame, color);
+                    drawText(text->text, text->font, text->bold, text->fontSize, text->alignment,
+                             text->lineSpacing, frame, color);
             }
             const auto& children = go->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 stack.push_back(it->get());
+        }
+        FlushUi(matrix, stats);
+    }
+    // The interface pass's labels lie over every screen-space canvas; its rectangles count y
+    // from the top of the screen.
+    if (!worldSpace && !guiLabels.empty()) {
+        uiBatch.Clear();
+        for (const GuiLabel& l : guiLabels) {
+            ElementFrame f;
+            f.origin =
+                Vector3(l.position.x, static_cast<float>(screenH) - l.position.y - l.position.height, 0);
+            f.xAxis = Vector3(1, 0, 0);
+            f.yAxis = Vector3(0, 1, 0);
+            f.size = {l.position.width, l.position.height};
+            if (f.size.x > 0 && f.size.y > 0)
+                drawText(l.text, "", false, l.style.fontSize, l.style.alignment, 1.0f, f, l.style.textColor);
         }
         FlushUi(matrix, stats);
     }

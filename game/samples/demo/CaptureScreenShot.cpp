@@ -1,0 +1,3 @@
+#include "game/samples/demo/CaptureScreenShot.h"
+
+SWL_TYPE(samples::demo::CaptureScreenShot, engine::Behaviour) {}
