@@ -2,6 +2,8 @@
 // renderer (render texture size, depth texture, bending shader values).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "SamplesFixture.h"
@@ -11,6 +13,7 @@
 #include "game/samples/demo/BasicCameraController.h"
 #include "game/samples/demo/CameraUI.h"
 #include "game/samples/demo/FPSDisplay.h"
+#include "game/samples/demo/GradientObject.h"
 #include "game/samples/demo/RoundMesh.h"
 #include "game/samples/demo/RoundMeshV2.h"
 #include "support/TestSupport.h"
@@ -130,6 +133,25 @@ TEST_F(FreeCameraScene, TheBendingFeedersWriteTheirValuesIntoTheMaterialsEachFra
     EXPECT_EQ(round->Material->GetFloat("_Power"), 0.5f);
     EXPECT_EQ(roundV2->Material->GetVector("_Center"), engine::Vector4(1, 2, 3, 0));
     EXPECT_EQ(roundV2->Material->GetFloat("_Offset"), 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using GradientAsset = samplestest::SampleSceneTest;
+
+TEST_F(GradientAsset, TheSkyGradientLoadsByNameAndAnEmptyOneIsWhite) {
+    auto sky = world->GetAssets().Get<samples::demo::GradientObject>("Sky");
+    ASSERT_TRUE(sky);
+    EXPECT_EQ(sky->gradient.colorKeys.size(), 3u);
+    EXPECT_EQ(sky->gradient.Evaluate(1), engine::Color(0.2f, 0.42f, 0.78f, 1));
+    EXPECT_EQ(samples::demo::GradientObject{}.gradient.Evaluate(0.5f), engine::Color::White());
+
+    std::string error;
+    EXPECT_FALSE(world->GetAssets().Get<samples::demo::GradientObject>(
+        engine::Json::parse(R"({"gradeint": {}})"), error));
+    EXPECT_NE(error.find("gradeint"), std::string::npos) << error;
 }
 
 }  // namespace
