@@ -1,6 +1,8 @@
 // The money sample: the label shows the money, -20 can be pressed exactly while 20 can be spent.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "SamplesFixture.h"
 #include "engine/core/Prefs.h"
 #include "engine/ui/Graphic.h"
@@ -13,6 +15,10 @@ struct MoneyCase {
     bool interactable;
     int afterDecrement;  // after a click on -20
 };
+
+void PrintTo(const MoneyCase& c, std::ostream* os) {
+    *os << "money " << c.money;
+}
 
 class MoneySample : public samplestest::SampleSceneTest, public testing::WithParamInterface<MoneyCase> {};
 

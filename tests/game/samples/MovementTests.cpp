@@ -1,6 +1,7 @@
 // W/A/S/D moves the sample cubes: by injected services and by the input signal on the bus.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "SamplesFixture.h"
@@ -19,6 +20,10 @@ struct Held {
     std::vector<Key> keys;
     Vector3 step;  // per second
 };
+
+void PrintTo(const Held& h, std::ostream* os) {
+    *os << h.what;
+}
 
 // Every held direction counts, in world space: W up, S down, A left, D right.
 const Held kCases[] = {
