@@ -109,18 +109,73 @@ def camera():
     ]
 
 
+LANES = {"L": -GATE_X, "M": 0.0, "R": GATE_X}
+
+
+def placed(prefab, name, z, x=0.0, rotation=None, overrides=None):
+    obj = {"prefab": f"prefabs/{prefab}.json", "name": name, "position": [x, 0, z]}
+    if rotation is not None:
+        obj["rotation"] = rotation
+    if overrides:
+        obj["overrides"] = overrides
+    return obj
+
+
+def element(token, z, n):
+    """Objects and length of one track element written as a token (see pairs())."""
+    kind = token[0]
+    if kind == "C":  # a row of coins along a lane: C5L
+        count, lane = int(token[1:-1]), token[-1]
+        coins = [placed("Coin", f"Coin{n}_{i}", z + 1.2 * i, LANES[lane]) for i in range(count)]
+        return coins, 1.2 * count + 4, None
+    if kind == "E":  # an enemy platform of 12 (E12+4: four of them take two hits)
+        tough = int(token.split("+")[1]) if "+" in token else 0
+        overrides = [{"path": f"Enemies/Enemy{i}", "type": "Enemy", "fields": {"hp": 2}} for i in range(tough)]
+        # After the fight the crowd is carried ahead by up to twice its spread: leave room.
+        return [placed("EnemyPlatform", f"EnemyPlatform{n}", z + 2, overrides=overrides)], 18, None
+    if kind == "R":  # a bar turning about a pillar in the middle: R, or RL/RR on a lane
+        lane = token[1] if len(token) > 1 else "M"
+        return [placed("RotateHazard", f"RotateHazard{n}", z + 1, LANES[lane])], 7, None
+    if kind == "M":  # a block sliding across the track
+        return [placed("MoveHazard", f"MoveHazard{n}", z + 1, 0, rotation=[0, 90, 0])], 7, None
+    if kind == "J":  # a ramp over a drop zone; the track has a gap under it
+        return [placed("JumpRamp", f"JumpRamp{n}", z + 3)], 20, (z + 3.75, z + 14.25)
+    if kind == "Z":  # an animation zone
+        return [placed("AnimationZone", f"AnimationZone{n}", z + 1,
+                       overrides=[{"type": "TriggerAnimation", "fields": {"_state": "Run"}}])], 4, None
+    raise ValueError(f"unknown element {token}")
+
+
 def build(level, layout, speed=4.0):
-    """Scene objects for a layout: a list of (kind, args...) stretches."""
-    objects = [system()] + camera()
+    """Scene objects for a layout: a list of stretches (see pairs())."""
+    objects = [{"id": "system", "prefab": "prefabs/System.json", "name": "System"}] if have("System") \
+        else [system()]
+    rig = have("CameraRig") and have("BossArena")
+    if rig:
+        objects.append({
+            "id": "rig", "prefab": "prefabs/CameraRig.json", "name": "CameraRig",
+            "overrides": [{"path": "StateDrivenCamera/CM Jump", "type": "engine::VirtualCamera",
+                           "fields": {"follow": {"ref": "crowd", "path": "TrackPoint/Lead"}}}],
+        })
+    else:
+        objects += camera()
     objects.append({"id": "light", "name": "Directional Light", "rotation": [50, -30, 0]})
-    crowd = {"id": "crowd", "prefab": "prefabs/Crowd.json", "name": "Crowd", "position": [0, 0, 0]}
+    crowd_fields = {}
     if speed != 4.0:
-        crowd["overrides"] = [{"type": "PlayerController", "fields": {"_speed": speed}}]
+        crowd_fields["_speed"] = speed
+    if rig:
+        crowd_fields.update({"_targetGroupController": {"ref": "rig", "path": "TargetGroup"},
+                             "_takeCount": 10, "_coolDownAttack": 1})
+    crowd = {"id": "crowd", "prefab": "prefabs/Crowd.json", "name": "Crowd", "position": [0, 0, 0]}
+    if crowd_fields:
+        crowd["overrides"] = [{"type": "PlayerController", "fields": crowd_fields}]
     objects.append(crowd)
+    for prefab in ("InfoUnits", "Effect"):
+        if have(prefab):
+            objects.append(placed(prefab, prefab, 0))
 
     z = 8.0  # room to start
-    track_start = -7.0
-    pieces = []
+    gaps = []
     counts = {}
     for stretch in layout:
         kind = stretch[0]
@@ -132,12 +187,28 @@ def build(level, layout, speed=4.0):
             z += gap
         elif kind == "run":
             z += stretch[1]
+        elif kind == "element":
+            objs, length, gap = element(stretch[1], z, n)
+            objects += objs
+            if gap:
+                gaps.append(gap)
+            z += length
         else:
             raise ValueError(f"level {level}: unknown stretch {kind}")
     track_end = z + 6
-    pieces.append((track_start, track_end))
-    for i, (a, b) in enumerate(pieces):
-        objects.append(track_piece("Track" if i == 0 else f"Track{i + 1}", a, b))
+    edges = [-7.0]
+    for a, b in gaps:
+        edges += [a, b]
+    edges.append(track_end)
+    for i in range(0, len(edges), 2):
+        objects.append(track_piece("Track" if i == 0 else f"Track{i // 2 + 1}", edges[i], edges[i + 1]))
+    if rig:
+        objects.append({
+            "id": "arena", "prefab": "prefabs/BossArena.json", "name": "BossArena", "position": [0, 0, track_end],
+            "overrides": [{"path": "Mutant", "type": "Mutant",
+                           "fields": {"_camera": {"ref": "rig", "path": "Main Camera"},
+                                      **BOSS.get(level, {})}}],
+        })
     return {"objects": objects}
 
 
@@ -149,11 +220,17 @@ def build(level, layout, speed=4.0):
 
 
 def pairs(spec, gap):
-    """Stretches from a line of tokens: "+5|x2" a gate group (left|right), "~12" a stretch of plain track."""
+    """Stretches from a line of tokens: "+5|x2" a gate group (left|right), "~12" a stretch of plain track,
+    and elements: "C5L" five coins on the left lane (L, M, R), "E12" an enemy platform ("E12+4": four of
+    its twelve take two hits), "R"/"RL"/"RR" a turning bar, "M" a sliding block, "J" a jump over a drop
+    zone, "Z" an animation zone."""
     out = []
     for p in spec.split():
         if p.startswith("~"):
             out.append(("run", float(p[1:])))
+            continue
+        if p[0] in "CERMJZ":
+            out.append(("element", p))
             continue
         left, right = p.split("|")
         out.append(("gates", left, right, gap))
@@ -164,7 +241,18 @@ def round5(v):
     return max(5, int(round(v / 5.0)) * 5)
 
 
-def designed_gates(level, groups, difficulty, band, variant=0):
+def cost(token, n):
+    """Rough cost of an element to a crowd of n, for laying out the gates around it."""
+    if token[0] == "E":
+        return 12 + (int(token.split("+")[1]) if "+" in token else 0)
+    if token[0] in "RM":
+        return max(2, n // 10)
+    if token[0] == "J":
+        return max(1, n // 20)
+    return 0
+
+
+def designed_gates(level, groups, difficulty, band, variant=0, extras=""):
     """Gate groups for a level, as a designer would lay them out with a pocket calculator: the crowd
     that the best choices leave is kept inside `band` (low, high), and the wrong gate of a pair costs
     more as `difficulty` (0 to 1) rises, so a careless player loses more and more of the crowd."""
@@ -173,7 +261,13 @@ def designed_gates(level, groups, difficulty, band, variant=0):
     low, high = band
     n = 9
     out = []
+    extras = extras.split()
+    # Elements go between gate groups, spread evenly over the level, none before the second group.
+    slots = {1 + round((i + 0.5) * (groups - 1) / max(1, len(extras))): t for i, t in enumerate(extras)}
     for g in range(groups):
+        if g in slots:
+            out.append(slots[g])
+            n = max(0, n - cost(slots[g], n))
         if n < low:
             # Grow: two gains, one better; from the middle of the campaign on, a trap among them.
             good = rng.choice(["x2", f"+{round5(n * rng.uniform(0.8, 1.4))}"])
@@ -224,12 +318,12 @@ def survival(spec, trials=1500, seed=7):
     """Share of coin-flipping players whose crowd outlives the gates of `spec`."""
     import random
     rng = random.Random(seed)
-    groups = [p.split("|") for p in spec.split() if "|" in p]
+    tokens = spec.split()
     alive = 0
     for _ in range(trials):
         n = 9
-        for pair in groups:
-            n = apply(rng.choice(pair), n)
+        for t in tokens:
+            n = apply(rng.choice(t.split("|")), n) if "|" in t else max(0, n - cost(t, n))
             if n == 0:
                 break
         alive += n > 0
@@ -241,14 +335,34 @@ def target_survival(level):
     return max(0.04, 0.85 - 0.08 * (level - 2))
 
 
+# The track elements of each level, in order; every element comes back in several levels.
+EXTRAS = {
+    2: "C4L C4R",
+    3: "C5L E12 C5R",
+    4: "C5M E12 R C5L Z",
+    5: "J C6R E12 R",
+    6: "C5L M E12 J Z C5R",
+    7: "R E12 C6M J E12 M Z",
+    8: "J E12 C6L R E12 M J Z",
+    9: "C6R M E12 R J E12 E12 Z",
+    10: "J E12 C6M R E12 M E12 J Z",
+    11: "R E12 C8L J E12 M E12 RL J E12 Z",
+    12: "J E12 M C8R E12 RR E12 J M E12 E12 Z",
+}
+
+# The boss of each level (fields of Mutant); it grows with the campaign.
+BOSS = {level: {"_maxHealth": 40 + 8 * (level - 2), "_takeCount": 10, "_coolDown": 1.2} for level in range(2, 13)}
+
+
 def layouts():
     """Of a few dozen variants of each level's gates, the one whose coin-flip survival is nearest the
     curve aimed at (the search is seeded, so the same layouts come out every time)."""
     out = {}
     for level, (g, d, band, gap) in PLAN.items():
-        best = min((abs(survival(designed_gates(level, g, d, band, v)) - target_survival(level)), v)
+        extras = EXTRAS.get(level, "")
+        best = min((abs(survival(designed_gates(level, g, d, band, v, extras)) - target_survival(level)), v)
                    for v in range(40))
-        out[level] = pairs(designed_gates(level, g, d, band, best[1]), gap)
+        out[level] = pairs(designed_gates(level, g, d, band, best[1], extras), gap)
     return out
 
 
@@ -272,8 +386,11 @@ def check(level, layout, trials=4000):
     groups = [s for s in layout if s[0] == "gates"]
     best = 9
     lowest = best
-    for _, left, right, _ in groups:
-        best = max(apply(left, best), apply(right, best))
+    for st in layout:
+        if st[0] == "gates":
+            best = max(apply(st[1], best), apply(st[2], best))
+        elif st[0] == "element":
+            best = max(0, best - cost(st[1], best))
         lowest = min(lowest, best)
     ends = []
     for _ in range(trials):
@@ -286,6 +403,7 @@ def check(level, layout, trials=4000):
     ends.sort()
     alive = sum(1 for e in ends if e > 0) / trials
     length = 8 + sum(s[3] if s[0] == "gates" else s[1] for s in layout if s[0] in ("gates", "run"))
+    length += sum(element(s[1], 0, 0)[1] for s in layout if s[0] == "element")
     print(f"level {level:2}: {len(groups):2} groups, {length:5.0f} long; best ends with {best:4} "
           f"(lowest {lowest:3}); coin flips survive {alive:4.0%}, median {ends[trials // 2]}")
 
@@ -296,7 +414,7 @@ def main(argv):
     if argv[:1] == ["--check"]:
         for level in [int(a) for a in argv[1:]] or sorted(LEVELS):
             check(level, LEVELS[level])
-            print('   ', ' '.join(f'{a}|{b}' for k, a, b, *_ in LEVELS[level] if k == 'gates'))
+            print('   ', ' '.join(f'{st[1]}|{st[2]}' if st[0] == 'gates' else st[1] for st in LEVELS[level]))
         return
     wanted = [int(a) for a in argv] or sorted(LEVELS)
     for level in wanted:

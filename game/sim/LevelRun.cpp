@@ -161,6 +161,7 @@ RunResult PlayLevel(const RunSpec& spec) {
     bus.Sub(&obs, &Observer::OnFinish);
     bus.Sub(&obs, &Observer::OnMutant);
     const bool hasEnd = world.FindObjectOfType<FinishLevelHandler>(true) != nullptr;
+    const bool hasMenu = world.FindObjectOfType<StartMenu>(true) != nullptr;
     const std::vector<Box> track = TrackBoxes(world);
 
     double nextSample = 0;
@@ -172,6 +173,9 @@ RunResult PlayLevel(const RunSpec& spec) {
         result.frames = frame + 1;
         if (sceneChanged)
             break;  // the level flow moved on (a panel button); the run is over
+        // Where a level has no start menu, the release of the first tap starts it, as the menu would.
+        if (!obs.started && !hasMenu && engine::Input::PointerUp())
+            bus.Fire(StartMenu::OnStartLevel{});
         const double now = world.GetTime().time;
         const int count = obs.Count();
         if (!obs.started) {
