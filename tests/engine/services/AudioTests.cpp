@@ -348,6 +348,7 @@ TEST_F(AudioService, WithoutADeviceTheRunIsSilentAfterOneLine) {
     Define("blip", 0);
     {
         LogCapture log;
+        Log::SetEcho(false);
         EXPECT_FALSE(Audio::OpenDevice());
         Audio::Play("blip");
         Audio::PlayMusic("blip");
@@ -355,6 +356,7 @@ TEST_F(AudioService, WithoutADeviceTheRunIsSilentAfterOneLine) {
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].level, LogLevel::Info);
         EXPECT_NE(log.Entries()[0].message.find("playing silently"), std::string::npos);
+        Log::SetEcho(true);
     }
     EXPECT_FALSE(Audio::HasDevice());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
