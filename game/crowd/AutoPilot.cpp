@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
 #include "game/flow/StartMenu.h"
@@ -14,10 +16,15 @@
 #include "game/framework/SignalBus.h"
 #include "game/track/Appendor.h"
 #include "game/track/BonusBase.h"
+#include "game/track/Coin.h"
 #include "game/track/Divider.h"
+#include "game/track/EnemyPlatform.h"
 #include "game/track/Factor.h"
+#include "game/track/Move.h"
+#include "game/track/Obstacle.h"
 #include "game/track/Reducer.h"
 #include "game/track/RootBonus.h"
+#include "game/track/Rotate.h"
 
 std::shared_ptr<AutoPilot> AutoPilot::Install(std::function<void(int)> onCountChanged) {
     auto bot = std::make_shared<AutoPilot>();
@@ -70,11 +77,60 @@ void AutoPilot::Start(engine::InputFrame& state) {
     _started = true;
 }
 
-float AutoPilot::TargetX(PlayerController& pc, float leadX) {
+namespace {
+// Track elements beside the current stretch (after a bend) are not on the way.
+constexpr float kStretchHalfWidth = 4.0f;
+// Half the crowd's width (three units a row) and a little room.
+constexpr float kCrowdHalfWidth = 0.75f;
+
+// Sideways reach of a hazard in the track point's frame: [lo, hi] of x, and its depth [near, far]
+// of z. A rotating hazard sweeps the circle of its visual's reach; a moving one the span of its
+// waypoints grown by its visual.
+bool HazardReach(const Obstacle& hazard, const engine::Transform& root, float& lo, float& hi, float& nearZ,
+                 float& farZ) {
+    const engine::Transform* visual = hazard.GetVisual();
+    if (!visual)
+        return false;
+    float half = 0.5f;
+    for (const auto* box : visual->GetGameObject()->GetComponentsInChildren<engine::BoxCollider>()) {
+        const engine::Vector3 s = box->GetSize();
+        half = std::max(half, dynamic_cast<const Rotate*>(&hazard) ? 0.5f * std::hypot(s.x, s.z)
+                                                                   : 0.5f * std::max(s.x, s.z));
+    }
+    std::vector<engine::Vector3> points{root.InverseTransformPoint(hazard.GetTransform()->GetPosition()),
+                                        root.InverseTransformPoint(visual->GetPosition())};
+    const engine::Transform* t = hazard.GetTransform();
+    if (dynamic_cast<const Move*>(&hazard) && t->ChildCount() > 1) {
+        const engine::Transform* path = t->GetChild(1);
+        for (int i = 0; i < path->ChildCount(); ++i)
+            points.push_back(root.InverseTransformPoint(path->GetChild(i)->GetPosition()));
+    }
+    lo = nearZ = std::numeric_limits<float>::max();
+    hi = farZ = std::numeric_limits<float>::lowest();
+    for (const engine::Vector3& p : points) {
+        lo = std::min(lo, p.x - half);
+        hi = std::max(hi, p.x + half);
+        nearZ = std::min(nearZ, p.z - half);
+        farZ = std::max(farZ, p.z + half);
+    }
+    return true;
+}
+}  // namespace
+
+bool AutoPilot::Flying(PlayerController& pc) {
+    Main* main = pc.GetMain();
+    if (!main)
+        return false;
+    const engine::Vector3 local = main->GetTransform()->GetLocalPosition();
+    // Back on the ground the lead walks up to within 0.1 of the track point before the run goes on.
+    return std::fabs(local.y) > 0.15f || std::fabs(local.z) > 0.15f;
+}
+
+bool AutoPilot::GateTarget(PlayerController& pc, float leadX, float& x, float& ahead) {
     engine::Transform* root = pc.GetRootMain();
     Main* main = pc.GetMain();
     if (!root || !main)
-        return leadX;
+        return false;
     const float leadZ = main->GetTransform()->GetLocalPosition().z;
     const int count = pc.GetCountUnits();
     // The nearest group ahead whose gates still react.
@@ -89,16 +145,20 @@ float AutoPilot::TargetX(PlayerController& pc, float leadX) {
             live = live || (gate && gate->IsActive());
         if (!live)
             continue;
-        const float z = root->InverseTransformPoint(group->GetTransform()->GetPosition()).z;
-        if (z < leadZ - 0.5f)
+        // Gates face along their stretch of track: a group turned away is on another stretch
+        // (seen across a bend, or while the crowd is still turning).
+        if (glm::dot(group->GetTransform()->Forward(), root->Forward()) < 0.9f)
             continue;
-        if (!next || z < nextZ) {
+        const engine::Vector3 local = root->InverseTransformPoint(group->GetTransform()->GetPosition());
+        if (local.z < leadZ - 0.5f || std::fabs(local.x) > kStretchHalfWidth)
+            continue;
+        if (!next || local.z < nextZ) {
             next = group;
-            nextZ = z;
+            nextZ = local.z;
         }
     }
     if (!next)
-        return 0.0f;
+        return false;
     BonusBase* best = nullptr;
     int bestCount = -1;
     float bestX = 0;
@@ -107,24 +167,99 @@ float AutoPilot::TargetX(PlayerController& pc, float leadX) {
         if (!gate || !gate->IsActive())
             continue;
         const int predicted = Predict(*gate, count);
-        const float x = root->InverseTransformPoint(gate->GetTransform()->GetPosition()).x;
+        const float gx = root->InverseTransformPoint(gate->GetTransform()->GetPosition()).x;
         if (predicted > bestCount ||
-            (predicted == bestCount && std::fabs(x - leadX) < std::fabs(bestX - leadX))) {
+            (predicted == bestCount && std::fabs(gx - leadX) < std::fabs(bestX - leadX))) {
             best = gate;
             bestCount = predicted;
-            bestX = x;
+            bestX = gx;
         }
     }
     if (!best)
-        return 0.0f;
+        return false;
     if (_choices.empty() || _choices.back().group.Raw() != next) {
         Choice c{engine::Ref<RootBonus>(next), engine::Ref<BonusBase>(best), count, bestCount};
         _choices.push_back(c);
         if (onGateChosen)
             onGateChosen(c);
     }
+    x = bestX;
+    ahead = nextZ - leadZ;
+    return true;
+}
+
+bool AutoPilot::CoinTarget(PlayerController& pc, float& x) const {
+    engine::Transform* root = pc.GetRootMain();
+    Main* main = pc.GetMain();
+    if (!root || !main)
+        return false;
+    const float leadZ = main->GetTransform()->GetLocalPosition().z;
     const float limit = pc.GetLimitOfsetMove() - 0.05f;
-    return std::clamp(bestX, -limit, limit);
+    bool found = false;
+    float nearest = 0;
+    for (Coin* coin : engine::World::Get().FindObjectsOfType<Coin>()) {
+        if (coin->IsTaken())
+            continue;
+        const engine::Vector3 local = root->InverseTransformPoint(coin->GetTransform()->GetPosition());
+        const float ahead = local.z - leadZ;
+        if (ahead < 0.3f || ahead > 12.0f || std::fabs(local.x) > limit)
+            continue;
+        if (!found || ahead < nearest) {
+            found = true;
+            nearest = ahead;
+            x = local.x;
+        }
+    }
+    return found;
+}
+
+float AutoPilot::AvoidHazards(PlayerController& pc, float x) const {
+    engine::Transform* root = pc.GetRootMain();
+    Main* main = pc.GetMain();
+    if (!root || !main)
+        return x;
+    const float leadZ = main->GetTransform()->GetLocalPosition().z;
+    // The crowd trails its lead by one diameter a row.
+    const float tail = static_cast<float>(pc.UnitsLines().size()) * pc.GetDiameter() + 1.0f;
+    const float limit = pc.GetLimitOfsetMove() - 0.05f;
+    for (Obstacle* hazard : engine::World::Get().FindObjectsOfType<Obstacle>()) {
+        if (dynamic_cast<EnemyPlatform*>(hazard))
+            continue;
+        float lo = 0, hi = 0, nearZ = 0, farZ = 0;
+        if (!HazardReach(*hazard, *root, lo, hi, nearZ, farZ))
+            continue;
+        if (nearZ > leadZ + 10.0f || farZ < leadZ - tail || hi < -kStretchHalfWidth - 2 ||
+            lo > kStretchHalfWidth + 2)
+            continue;
+        lo -= kCrowdHalfWidth;
+        hi += kCrowdHalfWidth;
+        if (x <= lo || x >= hi)
+            continue;
+        // Out of reach on the nearer side that the road leaves room on.
+        const bool leftFits = lo >= -limit, rightFits = hi <= limit;
+        if (leftFits && (!rightFits || x - lo <= hi - x))
+            x = lo;
+        else if (rightFits)
+            x = hi;
+        else
+            x = (lo + limit) > (limit - hi) ? -limit : limit;
+    }
+    return x;
+}
+
+float AutoPilot::TargetX(PlayerController& pc, float leadX) {
+    // A gate group close ahead comes first, then the coins; the hazards overrule both.
+    float gateX = 0, gateAhead = 0, coinX = 0;
+    const bool gate = GateTarget(pc, leadX, gateX, gateAhead);
+    const bool coin = CoinTarget(pc, coinX);
+    float x = 0;
+    if (gate && (gateAhead < 8.0f || !coin))
+        x = gateX;
+    else if (coin)
+        x = coinX;
+    x = AvoidHazards(pc, x);
+    const float limit = pc.GetLimitOfsetMove() - 0.05f;
+    return std::clamp(x, -limit, limit);
 }
 
 void AutoPilot::Sample(long long, engine::InputFrame& state) {
@@ -169,8 +304,18 @@ void AutoPilot::Sample(long long, engine::InputFrame& state) {
     if (!main)
         return;
     const float leadX = main->GetTransform()->GetLocalPosition().x;
-    const float step = std::clamp(TargetX(*pc, leadX) - leadX, -maxStep, maxStep);
-    const float pixels = step / std::max(1e-4f, pc->GetSensitivityMove()) * static_cast<float>(w);
+    // In the air the finger steers with the jump's sensitivity and must keep inside its limit: a
+    // step that reaches it is dropped whole. The landing's middle is the target there.
+    const bool flying = Flying(*pc);
+    const float target = flying ? 0.0f : TargetX(*pc, leadX);
+    float step = std::clamp(target - leadX, -maxStep, maxStep);
+    if (flying) {
+        const float limit = pc->GetLimitOfsetFly();
+        if (!(-limit < leadX + step && leadX + step < limit))
+            step = 0;
+    }
+    const float sensitivity = flying ? pc->GetSensitivityFly() : pc->GetSensitivityMove();
+    const float pixels = step / std::max(1e-4f, sensitivity) * static_cast<float>(w);
     const engine::Vector2 next(_pointer.x + pixels, _pointer.y);
     if (!_held || next.x < 0 || next.x > static_cast<float>(w)) {
         // Put the finger down (again) near the middle: the frame of the touch moves

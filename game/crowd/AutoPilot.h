@@ -13,7 +13,9 @@ class BonusBase;
 /// A steering bot for unattended runs (`--autoplay`) and level tests. It plays
 /// through the same input path as a finger: it is the engine's input source,
 /// holding the pointer down and dragging it sideways. Gate group by gate group,
-/// it steers toward the gate that leaves the larger crowd.
+/// it steers toward the gate that leaves the larger crowd; between gates it picks up the coins
+/// ahead, it keeps clear of the hazards' reach, and in the air it steers toward the landing's
+/// middle with the jump's own sensitivity and within the jump's limit.
 ///
 /// Until a level has a start menu, the bot starts the crowd itself by firing
 /// the start signal on the scene's bus; where a start menu is placed it taps
@@ -55,6 +57,15 @@ class AutoPilot : public engine::InputSource {
     void Start(engine::InputFrame& state);
     /// Root-frame x the lead should reach now.
     float TargetX(PlayerController& pc, float leadX);
+    /// The nearest gate group ahead on this stretch of track: the x of its best gate and how far
+    /// ahead it is; false when none is left.
+    bool GateTarget(PlayerController& pc, float leadX, float& x, float& ahead);
+    /// The x of the nearest coin ahead within reach; false when none.
+    bool CoinTarget(PlayerController& pc, float& x) const;
+    /// `x`, moved out of the reach of the hazards about to meet the crowd.
+    float AvoidHazards(PlayerController& pc, float x) const;
+    /// Whether the crowd is in the air (its lead has left the track point's line).
+    static bool Flying(PlayerController& pc);
 
     engine::Ref<PlayerController> _controller;
     std::vector<engine::Ref<RootBonus>> _groups;

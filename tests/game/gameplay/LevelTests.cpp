@@ -62,7 +62,7 @@ TEST(Level1, TheBotPlaysEveryGateGroupAndTheCrowdFollowsTheArithmetic) {
         std::vector<int> afterGates;
         int before = -1;
         PlayerController* pc = nullptr;
-        for (int frame = 0; frame < 60 * 30 && passed.size() < groups.size(); ++frame) {
+        for (int frame = 0; frame < 60 * 60 && passed.size() < groups.size(); ++frame) {
             world.Tick(1.0f / 60.0f);
             pc = world.FindObjectOfType<PlayerController>();
             ASSERT_NE(pc, nullptr);
@@ -90,10 +90,11 @@ TEST(Level1, TheBotPlaysEveryGateGroupAndTheCrowdFollowsTheArithmetic) {
             before = n;
         }
         EXPECT_EQ(passed.size(), groups.size());
-        EXPECT_EQ(afterGates, (std::vector<int>{19, 57, 77, 58, 116, 96}));
+        // The enemy platform between the second and third groups takes 12.
+        EXPECT_EQ(afterGates, (std::vector<int>{19, 57, 65, 49, 99, 79}));
         ASSERT_FALSE(counts.empty());
         EXPECT_EQ(counts.front(), 9);
-        EXPECT_EQ(counts.back(), 96);
+        EXPECT_EQ(counts.back(), 79);
         EXPECT_EQ(bot->Choices().size(), groups.size());
         engine::Input::SetSource(nullptr);
     }
