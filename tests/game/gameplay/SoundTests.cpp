@@ -196,7 +196,8 @@ TEST_F(SoundTest, AHeadlessLevelAsksForItsSoundsAndOpensNoDevice) {
         ASSERT_TRUE(world.LoadSceneList());
         auto bot = AutoPilot::Install([](int) {});
         ASSERT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
-        for (int frame = 0; frame < 60 * 25; ++frame)
+        // Long enough for the whole track, its platform fight, jump and bends included.
+        for (int frame = 0; frame < 60 * 45; ++frame)
             world.Tick(1.0f / 60.0f);
         engine::Input::SetSource(nullptr);
     }
