@@ -1,10 +1,13 @@
 #include "engine/audio/Audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -160,6 +163,34 @@ void StartMusicVoice() {
     }
 }
 
+/// ALSA's library writes its own diagnostics straight to stderr while SDL probes for a device; on
+/// a machine without sound that is a screenful of noise before the one line that matters. They
+/// are held back for the probe only (main thread, at start-up: nothing else is writing then).
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 void SDLCALL DeviceCallback(void* user, Uint8* stream, int len) {
     auto* mixer = static_cast<audio::Mixer*>(user);
     mixer->Mix(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
@@ -296,10 +327,6 @@ bool Audio::OpenDevice() {
     State& s = S();
     if (s.device != 0)
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Infof("Audio: no sound device ({}); playing silently", SDL_GetError());
-        return false;
-    }
     SDL_AudioSpec want{};
     want.freq = 48000;
     want.format = AUDIO_F32SYS;
@@ -311,10 +338,22 @@ bool Audio::OpenDevice() {
     auto mixer = std::make_unique<audio::Mixer>(want.freq);
     want.userdata = mixer.get();
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    SDL_AudioDeviceID dev = 0;
+    std::string why;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = SDL_GetError();
+        } else {
+            dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (dev == 0) {
+                why = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
+    }
     if (dev == 0) {
-        Log::Infof("Audio: no sound device ({}); playing silently", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Log::Infof("Audio: no sound device ({}); playing silently", why);
         return false;
     }
     s.mixer = std::move(mixer);
@@ -328,8 +367,12 @@ bool Audio::OpenDevice() {
     StartMusicVoice();
     SDL_PauseAudioDevice(dev, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
-    Log::Infof("Audio: {} at {} Hz, {} sounds rendered in {:.0f} ms", driver ? driver : "?", have.freq,
-               s.rendered.size(), ms);
+    // Sounds registered later (a scene's first frame, usually) render as they register.
+    if (s.rendered.empty())
+        Log::Infof("Audio: {} at {} Hz", driver ? driver : "?", have.freq);
+    else
+        Log::Infof("Audio: {} at {} Hz, {} sounds rendered in {:.0f} ms", driver ? driver : "?", have.freq,
+                   s.rendered.size(), ms);
     return true;
 }
 
