@@ -158,12 +158,27 @@ void BossKnock(float t, float len, ClipPose& p) {
     p.root = {0, 0, -1.0f * Ramp(u, 0.0f, 0.8f)};
 }
 
+void BossHit(float t, float len, ClipPose& p) {
+    // Taking a blow: a quick flinch back with the arms thrown wide, then upright again.
+    const float u = math::Clamp01(t / (len > 0 ? len : 1));
+    const float k = Ramp(u, 0.0f, 0.2f) * (1 - Ramp(u, 0.35f, 1.0f));
+    Set(p, Bone::MiddleSpine, 8 - 25 * k);
+    Set(p, Bone::Head, -5 - 20 * k);
+    Set(p, Bone::LeftArm, -10 - 30 * k, 0, -20 - 40 * k);
+    Set(p, Bone::RightArm, -10 - 30 * k, 0, 20 + 40 * k);
+    Set(p, Bone::LeftElbow, -35 - 20 * k);
+    Set(p, Bone::RightElbow, -35 - 20 * k);
+    Set(p, Bone::LeftKnee, 15 + 10 * k);
+    Set(p, Bone::RightKnee, 15 + 10 * k);
+    p.pelvisOffset = {0, -0.05f - 0.04f * k, 0};
+}
+
 const ProceduralClip kClips[] = {
     {"unit.run", 0.6f, true, false, &Run},         {"unit.fly", 1.0f, true, false, &Fly},
     {"unit.idle", 2.0f, true, false, &Idle},       {"unit.attack", 0.5f, true, false, &Attack},
     {"unit.dance", 1.2f, true, false, &Dance},     {"unit.knock", 1.0f, false, true, &Knock},
     {"boss.idle", 2.5f, true, false, &BossIdle},   {"boss.take", 1.2f, false, false, &BossTake},
-    {"boss.knock", 2.0f, false, true, &BossKnock},
+    {"boss.knock", 2.0f, false, true, &BossKnock}, {"boss.hit", 0.5f, false, false, &BossHit},
 };
 
 }  // namespace

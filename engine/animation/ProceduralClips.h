@@ -5,7 +5,7 @@
 /// the displacement of the whole body since the clip began.
 ///
 /// Clips: "unit.run", "unit.fly", "unit.idle", "unit.attack", "unit.dance", "unit.knock",
-/// "boss.idle", "boss.take", "boss.knock".
+/// "boss.idle", "boss.take", "boss.hit", "boss.knock".
 #include <array>
 #include <string_view>
 

@@ -2,22 +2,30 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <limits>
 
+#include "engine/cameras/Camera.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/crowd/Input.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
+#include "game/crowd/TargetGroupController.h"
 #include "game/framework/CameraControllerSignal.h"
 #include "game/framework/SignalBus.h"
 #include "game/framework/TargetGroupControllerSignal.h"
 #include "game/framework/WaitSystem.h"
 #include "game/framework/WindlinesSignal.h"
 #include "game/track/EnemyPlatform.h"
+#include "game/track/Mutant.h"
+#include "game/ui/HapticHandler.h"
 
 int PlayerController::Health = 0;
 engine::Ref<Unit> PlayerController::_lastUnit;
@@ -453,11 +461,207 @@ engine::Routine PlayerController::Fight(engine::Ref<EnemyPlatform> platform) {
 }
 
 void PlayerController::AlignTargetGroup() {
-    // The camera rig's target group object turns with the track point; the rig brings it.
+    TargetGroupController* group = _targetGroupController.Get();
+    engine::Transform* root = _rootMain.Get();
+    if (group && root)
+        group->GetTransform()->SetRotation(root->GetRotation());
 }
 
-void PlayerController::MutantSignal(const ::MutantSignal&) {
-    // The boss fight comes with the crowd's sequences.
+void PlayerController::MutantSignal(const ::MutantSignal& signal) {
+    if (!signal.isDied) {
+        StopAllRoutines();
+        StartRoutine(FightMutant(signal.target, signal.mutant));
+        return;
+    }
+    // The boss is beaten.
+    StopAllRoutines();
+    if (Unit* mega = _lastUnit.Get()) {
+        if (engine::Transform* facing = _targetFinish.Get())
+            mega->GetTransform()->SetRotation(facing->GetRotation());
+        if (engine::NavMeshAgent* agent = mega->GetAgent())
+            agent->SetEnabled(false);
+        mega->Animation(Unit::State::Idie);
+        mega->ActiveParticleSystemAttack(false);
+    }
+    WaitSystem* system = _system.Get();
+    if (!system)
+        return;
+    system->WaitRoutine(1.5f, [bus = _signalBus, self = engine::Ref<PlayerController>(this)] {
+        if (!bus || !self)
+            return;
+        Unit* mega = _lastUnit.Get();
+        bus->Fire(
+            CameraControllerSignal(CameraController::State::Finish, mega ? mega->GetTransform() : nullptr));
+        bus->Fire(FinishLevelHandler::FinishSignal(true, Health * Player::pointForUnit, true));
+    });
+}
+
+void PlayerController::TakeDamage(int value) {
+    if (Unit* mega = _lastUnit.Get())
+        mega->ActtacingEffect();
+    Health -= value;
+    HapticHandler::SmallHaptic();
+}
+
+engine::Routine PlayerController::FightMutant(engine::Vector3 target, engine::Ref<Mutant> mutant) {
+    // The boss-facing marker for the level's end: a fixed copy of the boss's pose, turned aside.
+    {
+        engine::GameObject* cube = engine::GameObject::Create("Cube");
+        cube->AddComponent<engine::MeshFilter>()->mesh = engine::PrimitiveMesh::Cube;
+        cube->AddComponent<engine::MeshRenderer>();
+        if (Mutant* boss = mutant.Get())
+            cube->GetTransform()->SetPositionAndRotation(boss->GetTransform()->GetPosition(),
+                                                         boss->GetTransform()->GetRotation());
+        cube->GetTransform()->Rotate(engine::Vector3(0, -90, 0));
+        cube->SetActive(false);
+        _targetFinish.Reset(cube->GetTransform());
+    }
+
+    std::vector<engine::Ref<Unit>> units;
+    for (const auto& r : _unitsLines)
+        if (UnitsLine* row = r.Get())
+            for (const auto& u : row->GetUnits())
+                if (u)
+                    units.push_back(u);
+    Health = static_cast<int>(units.size());
+    if (units.empty())
+        co_return;
+    for (const auto& u : units) {
+        u->Animation(Unit::State::Idie);
+        u->Pointing();
+    }
+    _lastUnit = units.front();
+
+    const int crowd = Health;
+    float growth = 1;
+    if (crowd >= _sizeUnitState.hightCount)
+        growth = _sizeUnitState.hight;
+    else if (crowd >= _sizeUnitState.middleCount)
+        growth = _sizeUnitState.middle;
+    const float g = crowd > 1 ? growth / static_cast<float>(crowd - 1) : 0.0f;
+
+    if (units.size() > 1) {
+        // One unit launched per frame runs into the mega unit, which grows by one step for each
+        // that arrives.
+        std::vector<engine::Ref<Unit>> travelling;
+        bool launched = false;
+        engine::Random& random = engine::Random::Shared();
+        for (;;) {
+            co_await engine::NextFrame();
+            Unit* mega = _lastUnit.Get();
+            if (!mega)
+                co_return;
+            if (units.size() > 1) {
+                const int i = random.Range(1, static_cast<int>(units.size()));
+                engine::Ref<Unit> picked = units[static_cast<std::size_t>(i)];
+                units.erase(units.begin() + i);
+                if (Unit* u = picked.Get()) {
+                    if (engine::NavMeshAgent* agent = u->GetAgent()) {
+                        agent->SetAcceleration(std::numeric_limits<float>::max());
+                        agent->SetSpeed(1.5f * _finishUnitSpeed);
+                    }
+                    if (engine::Collider* collider = u->GetComponent<engine::Collider>())
+                        collider->SetEnabled(false);
+                    u->AgentMove(mega->GetTransform()->GetPosition());
+                    travelling.push_back(picked);
+                    launched = true;
+                }
+            }
+            const engine::Vector3 at = mega->GetTransform()->GetPosition();
+            for (auto it = travelling.begin(); it != travelling.end();) {
+                Unit* u = it->Get();
+                if (!u || u->IsDestroyPending()) {
+                    // Gone on the way (nothing should take it, but it can never arrive).
+                    it = travelling.erase(it);
+                    continue;
+                }
+                if (engine::math::Distance(u->GetTransform()->GetPosition(), at) < 3.0f) {
+                    engine::Transform* mt = mega->GetTransform();
+                    mt->SetLocalScale(mt->GetLocalScale() + engine::Vector3(g));
+                    u->StartRoutine(u->DiedAmountOfPoint(false));
+                    it = travelling.erase(it);
+                    continue;
+                }
+                ++it;
+            }
+            if (launched && travelling.empty() && units.size() <= 1)
+                break;
+        }
+    }
+    co_await engine::WaitSeconds(0.5);
+
+    Unit* mega = _lastUnit.Get();
+    if (!mega)
+        co_return;
+    mega->Animation(Unit::State::Run);
+    while (engine::math::Distance(mega->GetTransform()->GetPosition(), target) > 2.0f) {
+        co_await engine::NextFrame();
+        mega = _lastUnit.Get();
+        if (!mega)
+            co_return;
+        engine::Transform* mt = mega->GetTransform();
+        if (Mutant* boss = mutant.Get()) {
+            const engine::Vector3 to = boss->GetTransform()->GetPosition() - mt->GetPosition();
+            if (engine::math::Magnitude(to) > 1e-5f)
+                mt->SetRotation(engine::math::Slerp(mt->GetRotation(), engine::math::LookRotation(to), 0.9f));
+        }
+        mt->SetPosition(
+            engine::math::MoveTowards(mt->GetPosition(), target, _speed * engine::Time::DeltaTime()));
+    }
+
+    mega->Animation(Unit::State::Idie);
+    Health = Health * mega->GetHP();
+    StartRoutine(HealthAmount(Health));
+    co_await engine::WaitSeconds(0.5);
+
+    OnTransformToMegaUnit.Invoke();
+    double nextBlow = std::numeric_limits<double>::lowest();
+    const int take = _takeCount;
+    for (;;) {
+        co_await engine::NextFrame();
+        const double now = engine::Time::GameTime();
+        if (nextBlow < now && !_unitsLines.empty()) {
+            if (Unit* m = _lastUnit.Get())
+                m->Animation(Unit::State::Attack, true);
+            nextBlow = now + _coolDownAttack;
+            // The blow lands one second into the attack.
+            if (WaitSystem* system = _system.Get())
+                system->WaitRoutine(1.0f, [mutant, take] {
+                    if (Mutant* boss = mutant.Get())
+                        boss->TakeDamage(take);
+                });
+        }
+        if (Health <= 0) {
+            if (Unit* m = _lastUnit.Get())
+                m->Animation(Unit::State::Knock);
+            Died();
+            co_return;
+        }
+    }
+}
+
+engine::Routine PlayerController::HealthAmount(int health) {
+    if (engine::GameObject* canvas = _canvas.Get())
+        canvas->SetActive(true);
+    const float r = health > 0 ? 1.0f / static_cast<float>(health) : 0.0f;
+    float shown = static_cast<float>(Health);
+    for (;;) {
+        co_await engine::NextFrame();
+        engine::GameObject* canvas = _canvas.Get();
+        Unit* mega = _lastUnit.Get();
+        if (canvas && mega) {
+            engine::Transform* mt = mega->GetTransform();
+            canvas->GetTransform()->SetPosition(mt->GetPosition() +
+                                                engine::Vector3(0, mt->GetLocalScale().y * 2.35f, 0));
+        }
+        if (engine::Camera* camera = engine::Camera::Main(); canvas && camera)
+            canvas->GetTransform()->SetRotation(camera->GetTransform()->GetRotation());
+        if (shown >= static_cast<float>(Health)) {
+            shown -= 0.8f;
+            if (engine::Image* image = _image.Get())
+                image->SetFillAmount(shown * r);
+        }
+    }
 }
 
 void PlayerController::TriggerPlayerConrollerSignal(const ::TriggerPlayerConrollerSignal& signal) {
@@ -533,6 +737,7 @@ SWL_TYPE(PlayerController, InjectedMono) {
     t.Field("_originUnit", &PlayerController::_originUnit);
     t.Field("_originUnitsLine", &PlayerController::_originUnitsLine);
     t.Field("_input", &PlayerController::_input);
+    t.Field("_targetGroupController", &PlayerController::_targetGroupController);
     t.Field("_rootUnits", &PlayerController::_rootUnits);
     t.Field("_rootMain", &PlayerController::_rootMain);
     t.Field("_limitOfsetMove", &PlayerController::_limitOfsetMove);

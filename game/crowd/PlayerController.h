@@ -24,7 +24,9 @@ namespace engine {
 class Image;
 }
 class Main;
+class Mutant;
 class Player;
+class TargetGroupController;
 namespace Manager {
 class Input;
 }
@@ -63,6 +65,10 @@ class PlayerController : public InjectedMono {
     static engine::Ref<Unit> _lastUnit;
     static GameEvent<> OnTransformToMegaUnit;
 
+    /// A blow the boss deals to the mega unit (write-only): plays the mega unit's
+    /// attack effect, takes the value from Health and pulses the haptics.
+    static void TakeDamage(int value);
+
     void AddUnits(int count);
     void DeleteUnits(int count);
     void MoveUnits(float time = 1.0f);
@@ -81,6 +87,12 @@ class PlayerController : public InjectedMono {
     engine::Routine Turn(std::vector<engine::Vector3> position, engine::Vector3 forward);
     /// A platform fight: every unit charges the platform's first enemy while one is left.
     engine::Routine Fight(engine::Ref<EnemyPlatform> platform);
+    /// The boss fight: merges the crowd into the mega unit, walks it to
+    /// `target` and trades blows with the boss until a level-end signal or the
+    /// mega unit's health ends it.
+    engine::Routine FightMutant(engine::Vector3 target, engine::Ref<Mutant> mutant);
+    /// The mega unit's health bar; `health` is the full health.
+    engine::Routine HealthAmount(int health);
 
     void OnSyncStart() override;
     void OnSyncAfterStart() override;
@@ -105,6 +117,9 @@ class PlayerController : public InjectedMono {
     float GetDiameter() const { return _diameter; }
     float GetLimitOfsetFly() const { return _limitOfsetFly; }
     float GetSensitivityFly() const { return sensitivityFly; }
+    engine::Transform* GetTargetFinish() const { return _targetFinish.Get(); }
+    engine::Image* GetImage() const { return _image.Get(); }
+    engine::GameObject* GetCanvas() const { return _canvas.Get(); }
 
   private:
     UnitsLine* FrontRow() const;
@@ -121,6 +136,7 @@ class PlayerController : public InjectedMono {
     engine::Ref<Unit> _originUnit;
     engine::Ref<UnitsLine> _originUnitsLine;
     engine::Ref<Manager::Input> _input;
+    engine::Ref<TargetGroupController> _targetGroupController;
     engine::Ref<engine::Transform> _rootUnits;
     engine::Ref<engine::Transform> _rootMain;
     float _limitOfsetMove = 3;

@@ -1,3 +1,147 @@
 #include "game/track/Mutant.h"
 
-SWL_TYPE(Mutant, InjectedMono) {}
+#include "engine/animation/Animator.h"
+#include "engine/cameras/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/Graphic.h"
+#include "game/crowd/PlayerController.h"
+#include "game/framework/MutantSignal.h"
+#include "game/framework/SignalBus.h"
+#include "game/ui/HapticHandler.h"
+
+void Mutant::OnSyncStart() {
+    if (engine::Camera* main = engine::Camera::Main(); main && _camera)
+        _camera.Reset(main);
+    _health = static_cast<float>(_maxHealth);
+    if (engine::CapsuleCollider* capsule = _capsuleCollider.Get())
+        capsule->SetIsTrigger(true);
+    PlayerController::OnTransformToMegaUnit.Add(
+        [self = engine::Ref<Mutant>(this)] {
+            if (Mutant* m = self.Get())
+                m->_attack = true;
+        },
+        this);
+    if (_signalBus)
+        _signalBus->Sub(this, &Mutant::FinishSignal);
+    StartRoutine(Health());
+}
+
+void Mutant::SwitchTo(const char* state) {
+    if (engine::Animator* animator = _animator.Get())
+        animator->Play(state);
+}
+
+float Mutant::Fill() const {
+    if (const engine::Image* image = _image.Get())
+        return image->GetFillAmount();
+    // Without a bar the death waits for nothing but the health.
+    return _health <= 0 ? 0.0f : 1.0f;
+}
+
+void Mutant::Play() {
+    if (_signalBus) {
+        engine::Transform* spot = _targetPlayer.Get();
+        const engine::Vector3 target = spot ? spot->GetPosition() : GetTransform()->GetPosition();
+        _signalBus->Fire(MutantSignal(target, engine::Ref<Mutant>(this), false));
+    }
+    if (!_attackRoutine)
+        _attackRoutine = StartRoutine(Attack());
+}
+
+engine::Routine Mutant::Attack() {
+    co_await engine::WaitUntil([this] { return _attack; });
+    for (;;) {
+        if (!_isBlock && _health > 0)
+            SwitchTo(kTake);
+        co_await engine::WaitSeconds(_coolDown);
+    }
+}
+
+void Mutant::Kill() {
+    if (_isBlock)
+        return;
+    PlayerController::TakeDamage(_takeCount);
+}
+
+void Mutant::TakeDamage(int count) {
+    if (_isBlock)
+        return;
+    HapticHandler::SmallHaptic();
+    _attackEvent.Invoke();
+    _health -= static_cast<float>(count);
+    // The blow that empties the health only starts the bar's last drain; the boss falls
+    // at the first blow after the bar has emptied.
+    if (_health <= 0 && Fill() <= 0)
+        Died();
+}
+
+engine::Routine Mutant::Health() {
+    const float r = _maxHealth > 0 ? 1.0f / static_cast<float>(_maxHealth) : 0.0f;
+    float shown = _health;
+    co_await engine::NextFrame();
+    for (;;) {
+        if (_health <= shown) {
+            shown -= 2;
+            if (engine::Image* image = _image.Get())
+                image->SetFillAmount(shown * r);
+        }
+        if (Fill() <= 0) {
+            if (engine::GameObject* canvas = _canvas.Get())
+                canvas->SetActive(false);
+            co_return;
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+void Mutant::Died() {
+    if (_attackRoutine) {
+        StopRoutine(_attackRoutine);
+        _attackRoutine = {};
+    }
+    if (engine::Animator* animator = _animator.Get()) {
+        animator->Play(kKnock);
+        animator->SetApplyRootMotion(true);
+    }
+    _isBlock = true;
+    if (_signalBus)
+        _signalBus->Fire(MutantSignal(engine::Vector3(0), engine::Ref<Mutant>(this), true));
+}
+
+void Mutant::FinishSignal(const FinishLevelHandler::FinishSignal& signal) {
+    if (!engine::Alive(this) || IsDestroyPending())
+        return;
+    if (_attackRoutine) {
+        StopRoutine(_attackRoutine);
+        _attackRoutine = {};
+    }
+    if (signal.IsWin)
+        _isBlock = true;
+    else
+        SwitchTo(kIdle);
+}
+
+void Mutant::LateUpdate() {
+    engine::Camera* camera = _camera.Get();
+    engine::GameObject* canvas = _canvas.Get();
+    if (camera && canvas)
+        canvas->GetTransform()->SetRotation(camera->GetTransform()->GetRotation());
+}
+
+SWL_TYPE(Mutant, InjectedMono) {
+    t.Field("_capsuleCollider", &Mutant::_capsuleCollider, engine::Get);
+    t.Field("_targetPlayer", &Mutant::_targetPlayer);
+    t.Field("_image", &Mutant::_image);
+    t.Field("_animator", &Mutant::_animator);
+    t.Field("_canvas", &Mutant::_canvas);
+    t.Field("_maxHealth", &Mutant::_maxHealth);
+    t.Field("_takeCount", &Mutant::_takeCount);
+    t.Field("_coolDown", &Mutant::_coolDown);
+    t.Field("_camera", &Mutant::_camera);
+    t.Field("_attackEvent", &Mutant::_attackEvent);
+    t.Method("Play", &Mutant::Play);
+    t.Method("TakeDamage", &Mutant::TakeDamage);
+    t.Method("Kill", &Mutant::Kill);
+}

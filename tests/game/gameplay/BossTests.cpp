@@ -1,0 +1,332 @@
+// The boss at the end of the track and the crowd's fight with it: the finish
+// trigger, the merge into the mega unit, the two health bars and both outcomes.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "support/TestSupport.h"
+
+#include "CrowdFixtures.h"
+#include "engine/animation/Animator.h"
+#include "engine/cameras/Camera.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/Graphic.h"
+#include "game/crowd/Main.h"
+#include "game/crowd/Player.h"
+#include "game/flow/StartMenu.h"
+#include "game/framework/MutantSignal.h"
+#include "game/track/Finish.h"
+#include "game/track/Mutant.h"
+#include "game/track/MutantHelper.h"
+
+using namespace crowdtest;
+using engine::Vector3;
+
+namespace {
+
+using testsupport::ExpectNear;
+
+/// Counts the boss's announcements.
+struct MutantLog {
+    std::vector<MutantSignal> signals;
+    void On(const MutantSignal& s) { signals.push_back(s); }
+};
+
+/// The crowd at the origin running along +Z, a camera, and the boss `bossZ` ahead facing the crowd.
+class BossTest : public CrowdTest {
+  protected:
+    void LoadBoss(const std::string& bossFields = "", const std::string& crowdOverrides = "",
+                  const std::string& extra = "", float bossZ = 12) {
+        const std::string objects = fmt::format(
+            R"({{"id": "cam", "name": "Main Camera", "position": [0, 6, -8], "rotation": [30, 0, 0],
+                 "components": [{{"type": "engine::Camera", "fields": {{"isMainCamera": true}}}}]}},
+               {{"id": "boss", "prefab": "prefabs/Mutant.json", "name": "Mutant", "position": [0, 0, {}],
+                 "rotation": [0, 180, 0], "overrides": [{{"type": "Mutant", "fields": {{"_camera": {{"ref": "cam"}}{}{}}}}}]}}{}{})",
+            bossZ, bossFields.empty() ? "" : ", ", bossFields, extra.empty() ? "" : ",", extra);
+        Load(crowdOverrides, objects);
+        boss = world.FindObjectOfType<Mutant>();
+        ASSERT_NE(boss, nullptr);
+        bus->Sub(&mutants, &MutantLog::On);
+    }
+
+    /// Runs frames until `done` holds; false when it did not within `limit` frames.
+    template <class F>
+    bool RunUntil(F done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            Frame();
+        }
+        return done();
+    }
+
+    int Alive() const { return static_cast<int>(world.FindObjectsOfType<Unit>().size()); }
+    float BossFill() const { return boss->GetImage()->GetFillAmount(); }
+    float CrowdFill() const { return pc->GetImage()->GetFillAmount(); }
+    bool Arrived() const { return pc->GetCanvas()->ActiveSelf(); }
+
+    Mutant* boss = nullptr;
+    MutantLog mutants;
+};
+
+TEST_F(BossTest, ACrowdOfOneFightsWithoutMerging) {
+    LoadBoss();
+    pc->DeleteUnits(8);
+    Frame();
+    ASSERT_EQ(pc->GetCountUnits(), 1);
+    Unit* mega = Row(0).GetUnits().front().Get();
+    mega->hp = 3;
+    const Vector3 start = mega->GetTransform()->GetPosition();
+    const Vector3 scale = mega->GetTransform()->GetLocalScale();
+
+    boss->Play();
+    EXPECT_EQ(PlayerController::_lastUnit.Get(), mega);
+    EXPECT_EQ(PlayerController::Health, 1);
+    // Half a second of waiting: nothing merges, nothing moves.
+    Frame(28);
+    ExpectNear(mega->GetTransform()->GetPosition(), start);
+    Frame(6);
+    EXPECT_GT(mega->GetTransform()->GetPosition().z, start.z);
+    ExpectNear(mega->GetTransform()->GetLocalScale(), scale);
+    EXPECT_EQ(Alive(), 1);
+
+    ASSERT_TRUE(RunUntil([&] { return Arrived(); }, 60 * 5));
+    const Vector3 target = boss->GetTargetPlayer()->GetPosition();
+    EXPECT_LE(engine::math::Distance(mega->GetTransform()->GetPosition(), target), 2.0f + 1e-3f);
+    EXPECT_EQ(PlayerController::Health, 3);  // one unit times its hit points
+}
+
+struct Growth {
+    int crowd;
+    float total;
+};
+
+class BossGrowth : public BossTest, public ::testing::WithParamInterface<Growth> {};
+
+TEST_P(BossGrowth, TheMegaUnitGrowsByTheStepOfTheCrowdsSize) {
+    const Growth g = GetParam();
+    LoadBoss();
+    pc->AddUnits(g.crowd - 9);
+    Frame();
+    ASSERT_EQ(pc->GetCountUnits(), g.crowd);
+    Unit* mega = Row(0).GetUnits().front().Get();
+    const float before = mega->GetTransform()->GetLocalScale().x;
+
+    boss->Play();
+    EXPECT_EQ(PlayerController::Health, g.crowd);
+    int frames = 0;
+    while (Alive() > 1 && frames < 60 * 10) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_EQ(Alive(), 1);
+    // One unit is launched per frame: the merge takes a little more than one frame a unit.
+    EXPECT_GE(frames, g.crowd - 1);
+    EXPECT_LT(frames, g.crowd + 60);
+    EXPECT_EQ(PlayerController::_lastUnit.Get(), mega);
+    EXPECT_NEAR(mega->GetTransform()->GetLocalScale().x, before + g.total, 1e-3f);
+    EXPECT_NEAR(mega->GetTransform()->GetLocalScale().y, before + g.total, 1e-3f);
+    // Units that ran into the mega unit leave no splash and are counted in its health.
+    EXPECT_EQ(PlayerController::Health, g.crowd);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeUnitState, BossGrowth,
+                         ::testing::Values(Growth{30, 1.0f}, Growth{60, 1.5f}, Growth{120, 2.0f}));
+
+TEST_F(BossTest, TheMegaUnitsBarSettlesThenDrainsAfterABlowAndFollowsTheMegaUnit) {
+    LoadBoss();
+    Unit* mega = Seated(0, 0);
+    mega->GetTransform()->SetLocalScale(Vector3(1.5f));
+    PlayerController::_lastUnit.Reset(mega);
+    PlayerController::Health = 12;
+    pc->StartRoutine(pc->HealthAmount(12));
+    EXPECT_TRUE(pc->GetCanvas()->ActiveSelf());
+
+    Frame();
+    EXPECT_NEAR(CrowdFill(), 11.2f / 12, 1e-5f);
+    Frame(3);
+    EXPECT_NEAR(CrowdFill(), 11.2f / 12, 1e-5f);
+    engine::Transform* bar = pc->GetCanvas()->GetTransform();
+    ExpectNear(bar->GetPosition(), mega->GetTransform()->GetPosition() + Vector3(0, 1.5f * 2.35f, 0));
+    const engine::Quaternion camera = engine::Camera::Main()->GetTransform()->GetRotation();
+    EXPECT_NEAR(std::abs(glm::dot(bar->GetRotation(), camera)), 1.0f, 1e-5f);
+
+    // The blow also plays the mega unit's attack effect.
+    engine::Transform* effect = mega->GetTransform()->Find("AttackEffect");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FALSE(effect->GetGameObject()->ActiveSelf());
+    PlayerController::TakeDamage(5);
+    EXPECT_EQ(PlayerController::Health, 7);
+    EXPECT_TRUE(effect->GetGameObject()->ActiveSelf());
+    for (int i = 1; i <= 6; ++i) {
+        Frame();
+        EXPECT_NEAR(CrowdFill(), (11.2f - 0.8f * static_cast<float>(i)) / 12, 1e-4f) << i;
+    }
+    Frame(3);
+    EXPECT_NEAR(CrowdFill(), 6.4f / 12, 1e-4f);
+}
+
+TEST_F(BossTest, TheBossBarRestsTwoBelowFullAndStepsBelowEachBlow) {
+    LoadBoss(R"("_maxHealth": 50)");
+    Frame(3);
+    EXPECT_NEAR(BossFill(), 48.0f / 50, 1e-5f);
+    boss->TakeDamage(3);
+    Frame(5);
+    EXPECT_NEAR(BossFill(), 46.0f / 50, 1e-5f);
+    // The bar faces the camera.
+    const engine::Quaternion camera = engine::Camera::Main()->GetTransform()->GetRotation();
+    EXPECT_NEAR(std::abs(glm::dot(boss->GetCanvas()->GetTransform()->GetRotation(), camera)), 1.0f, 1e-5f);
+}
+
+TEST_F(BossTest, TheBossFallsAtTheFirstBlowAfterItsBarHasEmptied) {
+    LoadBoss(R"("_maxHealth": 50)");
+    Frame(3);
+    for (int i = 0; i < 10; ++i) {
+        boss->TakeDamage(5);
+        EXPECT_TRUE(mutants.signals.empty()) << i;
+        if (i < 9)
+            Frame(5);
+    }
+    EXPECT_FLOAT_EQ(boss->GetHealth(), 0);
+    EXPECT_NEAR(BossFill(), 4.0f / 50, 1e-5f);
+    EXPECT_TRUE(boss->GetCanvas()->ActiveSelf());
+    Frame(2);
+    EXPECT_LE(BossFill(), 0.0f);
+    EXPECT_FALSE(boss->GetCanvas()->ActiveSelf());
+    EXPECT_TRUE(mutants.signals.empty());
+
+    boss->TakeDamage(5);
+    ASSERT_EQ(mutants.signals.size(), 1u);
+    EXPECT_TRUE(mutants.signals[0].isDied);
+    EXPECT_EQ(mutants.signals[0].mutant.Get(), boss);
+    ExpectNear(mutants.signals[0].target, Vector3(0));
+    EXPECT_TRUE(boss->IsBlock());
+    EXPECT_EQ(boss->GetAnimator()->GetCurrentStateName(), "Knock");
+    EXPECT_TRUE(boss->GetAnimator()->GetApplyRootMotion());
+    // Blows after its fall change nothing.
+    boss->TakeDamage(5);
+    EXPECT_FLOAT_EQ(boss->GetHealth(), -5);
+    EXPECT_EQ(mutants.signals.size(), 1u);
+}
+
+TEST_F(BossTest, TheBossHitsOnlyAfterTheMegaUnitHasArrivedThroughItsAttackClip) {
+    // Far enough that the walk takes several seconds.
+    LoadBoss(R"("_takeCount": 4, "_coolDown": 1)", "", "", 30);
+    boss->Play();
+    const int full = PlayerController::Health;
+    bool attacked = false;
+    while (!Arrived()) {
+        Frame();
+        attacked = attacked || boss->GetAnimator()->IsInState("Take");
+        ASSERT_LT(world.GetTime().time, 20.0);
+    }
+    EXPECT_FALSE(attacked);
+    EXPECT_FALSE(boss->IsAttackAllowed());
+    // The fight begins half a second after the arrival; the blow lands at the clip's hit moment.
+    ASSERT_TRUE(RunUntil([&] { return boss->GetAnimator()->IsInState("Take"); }, 40));
+    EXPECT_TRUE(boss->IsAttackAllowed());
+    EXPECT_EQ(PlayerController::Health, full);
+    ASSERT_TRUE(RunUntil([&] { return PlayerController::Health < full; }, 60));
+    EXPECT_EQ(PlayerController::Health, full - 4);
+    EXPECT_TRUE(boss->GetAnimator()->IsInState("Take"));
+}
+
+TEST_F(BossTest, TheHelperDealsNoBlowOnceTheBossIsBeaten) {
+    LoadBoss(R"("_takeCount": 5)");
+    auto* helper = world.FindObjectOfType<MutantHelper>();
+    ASSERT_NE(helper, nullptr);
+    PlayerController::_lastUnit.Reset();
+    PlayerController::Health = 100;
+    helper->Attack();
+    EXPECT_EQ(PlayerController::Health, 95);
+    bus->Fire(MutantSignal(Vector3(0), engine::Ref<Mutant>(boss), true));
+    EXPECT_TRUE(helper->IsMutantDied());
+    helper->Attack();
+    EXPECT_EQ(PlayerController::Health, 95);
+}
+
+TEST_F(BossTest, TheBossDyingWhileTheMegaUnitAttacksWinsOneAndAHalfSecondsLater) {
+    // Nine units of one hit point: Health 9 against blows of 1; the boss falls at the third
+    // blow of 5 (10, 5, 0, then the first after its bar emptied).
+    LoadBoss(R"("_maxHealth": 10, "_takeCount": 1)");
+    boss->Play();
+    ASSERT_TRUE(RunUntil([&] { return !mutants.signals.empty() && mutants.signals.back().isDied; }, 60 * 20));
+    Unit* mega = PlayerController::_lastUnit.Get();
+    ASSERT_NE(mega, nullptr);
+    EXPECT_EQ(mega->GetState(), Unit::State::Idie);
+    ExpectNear(mega->GetTransform()->Forward(), pc->GetTargetFinish()->Forward());
+    const int health = PlayerController::Health;
+    EXPECT_GT(health, 0);
+    rec.Clear();
+
+    Frame(88);
+    EXPECT_TRUE(rec.finishes.empty());
+    Frame(3);
+    ASSERT_EQ(rec.finishes.size(), 1u);
+    EXPECT_TRUE(rec.finishes[0].IsWin);
+    EXPECT_EQ(rec.finishes[0].AmountOfPoints, health * Player::pointForUnit);
+    EXPECT_TRUE(rec.finishes[0].ShowPoints);
+    ASSERT_EQ(rec.cameras.size(), 1u);
+    EXPECT_EQ(rec.cameras[0].state, CameraController::State::Finish);
+    EXPECT_EQ(rec.cameras[0].target.Get(), mega->GetTransform());
+    EXPECT_EQ(rec.order, (std::vector<std::string>{"Camera", "Finish"}));
+    // The level-end handler makes the mega unit dance and hides its bar.
+    EXPECT_EQ(mega->GetState(), Unit::State::Dance);
+    EXPECT_FALSE(pc->GetCanvas()->ActiveSelf());
+    EXPECT_TRUE(boss->IsBlock());
+}
+
+TEST_F(BossTest, AMegaUnitWithoutHealthIsKnockedDownAndTheLevelIsLost) {
+    LoadBoss(R"("_takeCount": 50)");
+    boss->Play();
+    ASSERT_TRUE(RunUntil([&] { return !rec.finishes.empty(); }, 60 * 20));
+    Unit* mega = PlayerController::_lastUnit.Get();
+    ASSERT_NE(mega, nullptr);
+    EXPECT_EQ(mega->GetState(), Unit::State::Knock);
+    ASSERT_EQ(rec.finishes.size(), 1u);
+    EXPECT_FALSE(rec.finishes[0].IsWin);
+    EXPECT_EQ(rec.finishes[0].AmountOfPoints, 0);
+    EXPECT_TRUE(rec.finishes[0].ShowPoints);
+    // The finish view aims at a fixed marker where the boss stands, turned aside.
+    ASSERT_FALSE(rec.cameras.empty());
+    const CameraControllerSignal& last = rec.cameras.back();
+    EXPECT_EQ(last.state, CameraController::State::Finish);
+    ASSERT_NE(last.target.Get(), nullptr);
+    ExpectNear(last.target->GetPosition(), boss->GetTransform()->GetPosition());
+    ExpectNear(last.target->Forward(), Vector3(1, 0, 0));  // the boss faces -Z; turned by -90
+    EXPECT_FALSE(last.target->GetGameObject()->ActiveSelf());
+    // The boss stands idle with its bar as it was.
+    const float fill = BossFill();
+    Frame(5);
+    EXPECT_EQ(boss->GetAnimator()->GetCurrentStateName(), "Idle");
+    EXPECT_FLOAT_EQ(BossFill(), fill);
+    EXPECT_TRUE(boss->GetCanvas()->ActiveSelf());
+}
+
+TEST_F(BossTest, OnlyTheLeadCrossingTheFinishEngagesTheBossAndOnlyOnce) {
+    // One finish line across the rows behind the lead, one ahead.
+    LoadBoss("", "",
+             R"({"id": "behind", "prefab": "prefabs/Finish.json", "position": [0, 0, -0.55],
+                 "overrides": [{"type": "Finish", "fields": {"_mutant": {"ref": "boss"}}},
+                               {"type": "BoxCollider", "fields": {"_size": [6, 2, 0.2]}}]},
+                {"id": "ahead", "prefab": "prefabs/Finish.json", "position": [0, 0, 3],
+                 "overrides": [{"type": "Finish", "fields": {"_mutant": {"ref": "boss"}}}]})");
+    auto finishes = world.FindObjectsOfType<Finish>();
+    ASSERT_EQ(finishes.size(), 2u);
+    for (Finish* f : finishes)
+        EXPECT_TRUE(f->GetComponent<engine::BoxCollider>()->IsTrigger());
+    Frame(10);
+    EXPECT_TRUE(mutants.signals.empty());
+
+    bus->Fire(StartMenu::OnStartLevel{});
+    ASSERT_TRUE(RunUntil([&] { return !mutants.signals.empty(); }, 60 * 3));
+    ASSERT_EQ(mutants.signals.size(), 1u);
+    EXPECT_FALSE(mutants.signals[0].isDied);
+    ExpectNear(mutants.signals[0].target, boss->GetTargetPlayer()->GetPosition());
+    EXPECT_EQ(world.FindObjectsOfType<Finish>().size(), 1u);
+    Frame(60);
+    EXPECT_EQ(mutants.signals.size(), 1u);
+}
+
+}  // namespace
