@@ -1,12 +1,49 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/Object.h"
+#include "game/flow/FinishLevelHandler.h"
 #include "game/framework/InjectedMono.h"
 
-/// The camera rig's mode switch.
+namespace engine {
+class Animator;
+class VirtualCamera;
+}  // namespace engine
+struct CameraControllerSignal;
+
+/// The camera rig's mode switch. The rig's animation controller has one state
+/// per view and the rig makes the view of the current state live; this
+/// behaviour only changes that state and aims the fight and finish views.
 class CameraController : public InjectedMono {
     SWL_REFLECT(CameraController);
 
   public:
     enum class State : std::int32_t { None = 0, Root = 1, Main = 2, Fight = 3, TargetGrpop = 4, Finish = 5 };
+
+    /// The animation states that stand for the views.
+    static constexpr const char* kRootMain = "RootMain";
+    static constexpr const char* kMain = "Main";
+    static constexpr const char* kFight = "Fight";
+    static constexpr const char* kTargetGrpop = "TargetGrpop";
+    static constexpr const char* kFinish = "Finish";
+
+    void OnSyncStart() override;
+
+    void CameraControllerSignal(const ::CameraControllerSignal& signal);
+    void FinishSignal(const FinishLevelHandler::FinishSignal& signal);
+
+    engine::VirtualCamera* GetVirtualCameraMain() const { return _virtualCameraMain.Get(); }
+    engine::VirtualCamera* GetVirtualCameraGroup() const { return _virtualCameraGroup.Get(); }
+    engine::VirtualCamera* GetVirtualCameraFight() const { return _virtualCameraFight.Get(); }
+    engine::VirtualCamera* GetVirtualCameraFinish() const { return _virtualCameraFinish.Get(); }
+    engine::Animator* GetAnimator() const { return _animator.Get(); }
+
+  private:
+    void SwitchTo(const char* state);
+
+    engine::Ref<engine::VirtualCamera> _virtualCameraMain;
+    engine::Ref<engine::VirtualCamera> _virtualCameraGroup;
+    engine::Ref<engine::VirtualCamera> _virtualCameraFight;
+    engine::Ref<engine::VirtualCamera> _virtualCameraFinish;
+    engine::Ref<engine::Animator> _animator;
 };
