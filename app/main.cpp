@@ -12,8 +12,10 @@
 #include "engine/core/World.h"
 #include "engine/gl/App.h"
 #include "game/crowd/AutoPilot.h"
+#include "game/flow/FinishLevelHandler.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
+#include "game/framework/SignalBus.h"
 #include "game/sim/Simulate.h"
 #include "game/samples/SampleScenes.h"
 
@@ -22,6 +24,7 @@ namespace {
 struct Options {
     bool headless = false;
     bool autoplay = false;
+    bool worse = false;
     long long frames = 0;  // 0: until the window closes (windowed) or 600 (headless)
     int level = -1;
     std::uint64_t seed = 1;
@@ -39,13 +42,31 @@ struct Options {
 class RunDuties : public engine::EngineSystem {
   public:
     bool autoplay = false;
+    bool worse = false;
     std::shared_ptr<AutoPilot> bot;
 
-    void OnSceneUnloading() override { startedScene_ = nullptr; }
+    void OnSceneUnloading() override {
+        startedScene_ = nullptr;
+        reportedScene_ = nullptr;
+    }
+
+    // Says how each level ended, so that an unattended run can be read from its output.
+    void OnFinish(const FinishLevelHandler::FinishSignal& s) {
+        if (s.IsWin)
+            std::printf("level end: won, %d points\n", s.AmountOfPoints);
+        else
+            std::printf("level end: lost\n");
+        std::fflush(stdout);
+    }
 
     void OnEndOfFrame() override {
         engine::World& world = engine::World::Get();
         engine::Scene* scene = &world.GetScene();
+        if (scene != reportedScene_)
+            if (MonoDI* di = MonoDI::Instance()) {
+                reportedScene_ = scene;
+                di->GetSignalBus().Sub(this, &RunDuties::OnFinish);
+            }
         if (scene != startedScene_ && !autoplay && scene->GetBuildIndex() >= 1 &&
             engine::Input::PointerUp() && !world.FindObjectOfType<StartMenu>()) {
             startedScene_ = scene;
@@ -57,11 +78,13 @@ class RunDuties : public engine::EngineSystem {
                 std::printf("crowd %d\n", count);
                 std::fflush(stdout);
             });
+            bot->pickWorse = worse;
         }
     }
 
   private:
     engine::Scene* startedScene_ = nullptr;
+    engine::Scene* reportedScene_ = nullptr;
 };
 
 int Run(const Options& o) {
@@ -83,7 +106,8 @@ int Run(const Options& o) {
         return 2;
     }
     RunDuties& duties = world.GetSystem<RunDuties>();
-    duties.autoplay = o.autoplay;
+    duties.autoplay = o.autoplay || o.worse;
+    duties.worse = o.worse;
     if (o.scene.empty())
         world.LoadSceneNow(world.SceneList()[first], first);
     else if (!samples::LoadSampleScene(world, o.scene))
@@ -123,6 +147,8 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", o.headless, "Run without a window at a fixed 1/60 s frame time");
     app.add_flag("--autoplay", o.autoplay,
                  "Let the steering bot play (through the same input path as a finger)");
+    app.add_flag("--worse", o.worse,
+                 "Let the steering bot play as a poor player: it takes the worse gate of each group");
     app.add_option("--frames", o.frames, "Number of frames to run, then exit")->check(CLI::NonNegativeNumber);
     app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")
         ->check(CLI::NonNegativeNumber);

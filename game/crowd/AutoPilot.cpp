@@ -168,8 +168,13 @@ bool AutoPilot::GateTarget(PlayerController& pc, float leadX, float& x, float& a
             continue;
         const int predicted = Predict(*gate, count);
         const float gx = root->InverseTransformPoint(gate->GetTransform()->GetPosition()).x;
-        if (predicted > bestCount ||
-            (predicted == bestCount && std::fabs(gx - leadX) < std::fabs(bestX - leadX))) {
+        // The worse player ranks a gate by how few units it leaves, a wipe-out last.
+        const int rank =
+            pickWorse ? (predicted > 0 ? PlayerController::kMaxUnits - predicted : -1) : predicted;
+        const int bestRank =
+            pickWorse ? (bestCount > 0 ? PlayerController::kMaxUnits - bestCount : -1) : bestCount;
+        if (!best || rank > bestRank ||
+            (rank == bestRank && std::fabs(gx - leadX) < std::fabs(bestX - leadX))) {
             best = gate;
             bestCount = predicted;
             bestX = gx;

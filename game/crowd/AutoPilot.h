@@ -33,6 +33,9 @@ class AutoPilot : public engine::InputSource {
     /// Largest sideways step of the lead per frame, in scene units (how fast the
     /// finger drags).
     float maxStep = 0.08f;
+    /// A poor player: steers toward the gate that leaves the smaller crowd, short
+    /// of one that would wipe the crowd out, so the run still reaches the end.
+    bool pickWorse = false;
 
     /// Called with the crowd's size each time it changes (and once when a crowd
     /// is first seen).
