@@ -40,14 +40,15 @@ CrowdTest::~CrowdTest() {
     engine::Log::SetEcho(true);
 }
 
-void CrowdTest::Load(const std::string& crowdOverrides, const std::string& extra) {
-    const std::string text = fmt::format(R"({{"objects": [
+void CrowdTest::Load(const std::string& crowdOverrides, const std::string& extra, const std::string& before) {
+    const std::string text =
+        fmt::format(R"({{"objects": [
         {{"id": "system", "name": "System", "components": [
             {{"type": "MonoDI"}}, {{"type": "WaitSystem"}}, {{"type": "InjectSignalHelper", "id": "relay"}},
-            {{"type": "InjectSignal", "fields": {{"_injectSignalHelper": {{"ref": "relay"}}}}}}]}},
+            {{"type": "InjectSignal", "fields": {{"_injectSignalHelper": {{"ref": "relay"}}}}}}]}},{}{}
         {{"id": "crowd", "prefab": "prefabs/Crowd.json", "name": "Crowd", "overrides": [{}]}}{}{}
     ]}})",
-                                         crowdOverrides, extra.empty() ? "" : ",", extra);
+                    before, before.empty() ? "" : ",", crowdOverrides, extra.empty() ? "" : ",", extra);
     engine::SceneLoader loader(world.GetAssets());
     ASSERT_TRUE(loader.LoadSceneText(text, "test.json", world.GetScene()))
         << (loader.Errors().empty() ? "" : loader.Errors().front());

@@ -60,8 +60,10 @@ class CrowdTest : public ::testing::Test {
     ~CrowdTest() override;
 
     /// `crowdOverrides`: JSON array elements for the crowd's placement; `extra`:
-    /// more objects.
-    void Load(const std::string& crowdOverrides = "", const std::string& extra = "");
+    /// more objects after the crowd, `before`: objects between the system
+    /// object and the crowd (they start before it).
+    void Load(const std::string& crowdOverrides = "", const std::string& extra = "",
+              const std::string& before = "");
     void Frame(int n = 1) { world.Run(n, 1.0f / 60.0f); }
 
     /// Listed units per row, front first.
