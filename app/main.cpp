@@ -16,8 +16,8 @@
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
-#include "game/sim/Simulate.h"
 #include "game/samples/SampleScenes.h"
+#include "game/sim/Simulate.h"
 
 namespace {
 
