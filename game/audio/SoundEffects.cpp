@@ -54,7 +54,8 @@ void SoundEffects::EnemySignal(const ::EnemySignal&) {
 }
 
 void SoundEffects::UnitSignal(const ::UnitSignal&) {
-    SoundHandler::Play(Sounds::Die);
+    // Once the boss fight begins, units leave the crowd only to merge into the mega unit.
+    SoundHandler::Play(_merging ? Sounds::Join : Sounds::Die);
 }
 
 void SoundEffects::TargetGroupControllerSignal(const ::TargetGroupControllerSignal& signal) {
@@ -75,6 +76,8 @@ void SoundEffects::TriggerPlayerConrollerSignal(const ::TriggerPlayerConrollerSi
 }
 
 void SoundEffects::MutantSignal(const ::MutantSignal& signal) {
+    if (!signal.isDied)
+        _merging = true;
     SoundHandler::Play(signal.isDied ? Sounds::BossDown : Sounds::BossRoar);
 }
 

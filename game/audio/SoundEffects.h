@@ -40,5 +40,6 @@ class SoundEffects : public InjectedMono {
   private:
     std::string _music = "music";  ///< the loop of this level; empty for none
     bool _started = false;         ///< the run has begun (rows built at the start are no joins)
+    bool _merging = false;         ///< the boss fight has begun: units leave to merge
     bool _finished = false;
 };

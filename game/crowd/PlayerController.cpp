@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
+#include "game/audio/SoundBank.h"
 #include "game/crowd/Input.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
@@ -26,6 +27,7 @@
 #include "game/track/EnemyPlatform.h"
 #include "game/track/Mutant.h"
 #include "game/ui/HapticHandler.h"
+#include "game/ui/SoundHandler.h"
 
 int PlayerController::Health = 0;
 engine::Ref<Unit> PlayerController::_lastUnit;
@@ -501,6 +503,7 @@ void PlayerController::TakeDamage(int value) {
         mega->ActtacingEffect();
     Health -= value;
     HapticHandler::SmallHaptic();
+    SoundHandler::Play(Sounds::BossBlow);
 }
 
 engine::Routine PlayerController::FightMutant(engine::Vector3 target, engine::Ref<Mutant> mutant) {

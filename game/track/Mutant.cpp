@@ -6,10 +6,12 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Graphic.h"
+#include "game/audio/SoundBank.h"
 #include "game/crowd/PlayerController.h"
 #include "game/framework/MutantSignal.h"
 #include "game/framework/SignalBus.h"
 #include "game/ui/HapticHandler.h"
+#include "game/ui/SoundHandler.h"
 
 void Mutant::OnSyncStart() {
     if (engine::Camera* main = engine::Camera::Main(); main && _camera)
@@ -69,6 +71,7 @@ void Mutant::TakeDamage(int count) {
     if (_isBlock)
         return;
     HapticHandler::SmallHaptic();
+    SoundHandler::Play(Sounds::MegaBlow);
     _attackEvent.Invoke();
     _health -= static_cast<float>(count);
     // The blow that empties the health only starts the bar's last drain; the boss falls

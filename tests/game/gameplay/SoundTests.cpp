@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -306,29 +307,59 @@ class ScriptedLevel : public crowdtest::CrowdTest {
 TEST_F(ScriptedLevel, TheTimelineOfEffectsFollowsThePlay) {
     Load(R"({"type": "PlayerController", "fields": {"_speed": 8}})",
          R"({"name": "Sound", "components": [{"type": "SoundEffects"}]},
+            {"id": "cam", "name": "Main Camera", "position": [0, 6, -8], "rotation": [30, 0, 0],
+             "components": [{"type": "engine::Camera", "fields": {"isMainCamera": true}}]},
             {"prefab": "prefabs/Appendor.json", "name": "Gate", "position": [0, 0, 4],
-             "overrides": [{"type": "Appendor", "fields": {"_count": 12}}]},
+             "overrides": [{"type": "Appendor", "fields": {"_count": 30}}]},
             {"prefab": "prefabs/Coin.json", "name": "Coin0", "position": [0, 0, 9]},
             {"prefab": "prefabs/Coin.json", "name": "Coin1", "position": [0, 0, 10]},
             {"prefab": "prefabs/Coin.json", "name": "Coin2", "position": [0, 0, 11]},
             {"prefab": "prefabs/EnemyPlatform.json", "name": "Platform", "position": [0, 0, 22]},
-            {"prefab": "prefabs/JumpRamp.json", "name": "Jump", "position": [0, 0, 50]})");
+            {"prefab": "prefabs/JumpRamp.json", "name": "Jump", "position": [0, 0, 50]},
+            {"prefab": "prefabs/BossArena.json", "name": "Arena", "position": [0, 0, 75],
+             "overrides": [{"path": "Mutant", "type": "Mutant",
+                            "fields": {"_camera": {"ref": "cam"}, "_maxHealth": 20, "_takeCount": 2}}]})");
+    // Units that leave before the boss fight fall; afterwards they merge into the mega unit.
+    struct BossStart {
+        std::function<int()> deaths;
+        int atStart = -1;
+        void On(const MutantSignal& s) {
+            if (!s.isDied)
+                atStart = deaths();
+        }
+    } bossStart{[this] { return Deaths(); }};
+    bus->Sub(&bossStart, &BossStart::On);
     bus->Fire(StartMenu::OnStartLevel{});
-    Frame(60 * 12);
+    for (int i = 0; i < 60 * 60 && rec.finishes.empty(); ++i)
+        Frame();
+    Frame(60);
+    ASSERT_EQ(rec.finishes.size(), 1u);
+    EXPECT_TRUE(rec.finishes[0].IsWin);
     ExpectInOrder({Sounds::Tap, Sounds::GateGood, Sounds::Join, Sounds::Coin, Sounds::LevelUp, Sounds::Clash,
-                   Sounds::Hit, Sounds::Cleared, Sounds::Jump, Sounds::Land});
+                   Sounds::Hit, Sounds::Cleared, Sounds::Jump, Sounds::Land, Sounds::BossRoar,
+                   Sounds::MegaBlow, Sounds::BossDown, Sounds::Win});
     EXPECT_EQ(sound.Count(Sounds::Coin), 3);
-    EXPECT_EQ(sound.Count(Sounds::Join), 12);  // the gate's twelve, in one voice
+    const auto join = std::find_if(sound.played.begin(), sound.played.end(),
+                                   [](const engine::Audio::Played& p) { return p.asked == Sounds::Join; });
+    ASSERT_NE(join, sound.played.end());
+    EXPECT_EQ(join->merged, 30);  // the gate's thirty, in one voice
     EXPECT_EQ(sound.Count(Sounds::Clash), 1);
-    // Every unit that fell in the fight is in some voice, though far fewer voices sound.
-    EXPECT_GT(Deaths(), 12);
-    EXPECT_EQ(sound.Count(Sounds::Die), Deaths());
+    EXPECT_EQ(sound.Count(Sounds::Win), 1);
+    EXPECT_EQ(First(Sounds::Lose), -1);
+    // Every unit that fell in the fight is in some voice, though far fewer voices sound; the
+    // merge into the mega unit sounds as units joining, not dying.
+    ASSERT_GT(bossStart.atStart, 12);
+    EXPECT_EQ(sound.Count(Sounds::Die), bossStart.atStart);
+    EXPECT_EQ(sound.Count(Sounds::Join), 30 + Deaths() - bossStart.atStart);
     int dieVoices = 0;
     for (const auto& p : sound.played)
         dieVoices += p.asked == Sounds::Die;
-    EXPECT_LE(dieVoices * 3, Deaths());
-    EXPECT_TRUE(rec.finishes.empty());
-    EXPECT_EQ(First(Sounds::Win), -1);
+    EXPECT_LE(dieVoices * 3, bossStart.atStart);
+    // Each blow of the fight is heard: the boss's through the crowd's damage, the mega unit's
+    // through the boss's.
+    EXPECT_GE(sound.Count(Sounds::BossBlow), 1);
+    EXPECT_GE(sound.Count(Sounds::MegaBlow), 5);         // 20 health, 2 a blow... and a last one to fall
+    EXPECT_TRUE(engine::Audio::CurrentMusic().empty());  // the fanfare has the stage
 }
 
 TEST_F(ScriptedLevel, ACrowdWipedOutOnAPlatformLosesWithItsSound) {
