@@ -113,6 +113,9 @@ struct ParticleInstance {
     Vector4 centreSize;  // xyz centre, w half size
     Vector4 color;
     float rotation;
+    /// Particles stretched along their velocity (speed lines): xyz half the streak's extra
+    /// length as a world vector, w 1; w 0 for round sprites.
+    Vector4 stretch;
 };
 
 struct SceneRenderer::Impl {
@@ -136,7 +139,7 @@ struct SceneRenderer::Impl {
     } litU{};
     GLint shadowLightViewProj = -1, flatViewProj = -1;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyGround = -1;
-    GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
+    GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleForward = -1;
     GLint uiMatrix = -1, uiTexture = -1, uiCoverage = -1;
 
     std::vector<GpuMesh> meshes;  // (PrimitiveType::Count) * (kMaxDetail + 1)

@@ -206,6 +206,7 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     particleViewProj = particle.Uniform("uViewProj");
     particleRight = particle.Uniform("uCameraRight");
     particleUp = particle.Uniform("uCameraUp");
+    particleForward = particle.Uniform("uCameraForward");
     uiMatrix = ui.Uniform("uMatrix");
     uiTexture = ui.Uniform("uTexture");
     uiCoverage = ui.Uniform("uCoverage");
@@ -298,6 +299,10 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
                           reinterpret_cast<void*>(offsetof(ParticleInstance, rotation)));
     glVertexAttribDivisor(3, 1);
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                          reinterpret_cast<void*>(offsetof(ParticleInstance, stretch)));
+    glVertexAttribDivisor(4, 1);
     glBindVertexArray(0);
 
     // Bodies: a unit rectangle per instance and the part records' texture.

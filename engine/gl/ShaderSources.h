@@ -179,15 +179,28 @@ layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 iCentreSize;
 layout(location = 2) in vec4 iColor;
 layout(location = 3) in float iRotation;
+layout(location = 4) in vec4 iStretch;
 uniform mat4 uViewProj;
 uniform vec3 uCameraRight;
 uniform vec3 uCameraUp;
+uniform vec3 uCameraForward;
 out vec4 vColor;
 out vec2 vLocal;
 void main() {
     float c = cos(iRotation), s = sin(iRotation);
     vec2 r = vec2(aCorner.x * c - aCorner.y * s, aCorner.x * s + aCorner.y * c) * iCentreSize.w;
     vec3 world = iCentreSize.xyz + uCameraRight * r.x + uCameraUp * r.y;
+    if (iStretch.w > 0.5) {
+        // A streak along the velocity, as wide as the particle, facing the camera as far as
+        // its direction lets it.
+        float hw = iCentreSize.w;
+        vec3 along = iStretch.xyz;
+        float len = length(along);
+        vec3 dir = len > 1e-5 ? along / len : uCameraRight;
+        vec3 side = cross(dir, uCameraForward);
+        side = length(side) > 1e-4 ? normalize(side) : uCameraUp;
+        world = iCentreSize.xyz + dir * ((len + hw) * 2.0 * aCorner.x) + side * (hw * 2.0 * aCorner.y);
+    }
     vColor = iColor;
     vLocal = aCorner * 2.0;
     gl_Position = uViewProj * vec4(world, 1.0);

@@ -349,11 +349,13 @@ void SceneRenderer::Impl::DrawParticles(const Camera& camera, const Matrix4& vie
     if (!lists || lists->particleSystems.empty())
         return;
     const Quaternion rot = camera.GetTransform()->GetRotation();
-    const Vector3 right = rot * Vector3(1, 0, 0), up = rot * Vector3(0, 1, 0);
+    const Vector3 right = rot * Vector3(1, 0, 0), up = rot * Vector3(0, 1, 0),
+                  forward = rot * Vector3(0, 0, 1);
     glUseProgram(particle.Id());
     glUniformMatrix4fv(particleViewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform3fv(particleRight, 1, &right[0]);
     glUniform3fv(particleUp, 1, &up[0]);
+    glUniform3fv(particleForward, 1, &forward[0]);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -382,8 +384,13 @@ void SceneRenderer::Impl::DrawParticles(const Camera& camera, const Matrix4& vie
         for (const Particle& p : ps->Particles()) {
             const Vector3 pos = local ? Vector3(m * Vector4(p.position, 1)) : p.position;
             const Color c = Multiply(p.color, tint);
+            Vector4 stretch(0);
+            if (ps->stretchWithVelocity) {
+                const Vector3 v = local ? Vector3(m * Vector4(p.velocity, 0)) : p.velocity;
+                stretch = Vector4(v * (ps->velocityScale * 0.5f), 1);
+            }
             particles.push_back({Vector4(pos, p.size * 0.5f * scale), Vector4(c.r, c.g, c.b, c.a),
-                                 p.rotation * math::Deg2Rad});
+                                 p.rotation * math::Deg2Rad, stretch});
         }
         glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleInstance)),
