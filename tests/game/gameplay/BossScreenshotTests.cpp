@@ -1,0 +1,338 @@
+// Level 1's end as a player sees it, rendered offscreen: the crowd merging into the
+// mega unit, the fight with both health bars, and the finish view. The run is played
+// headless by the bot up to the moment, then a few frames are drawn.
+//
+// SWL_KEEP_PNG=<folder> keeps the frames (merge.png, fight.png, finish.png).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "support/TestSupport.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/cameras/Camera.h"
+#include "engine/cameras/VirtualCamera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/gl/Context.h"
+#include "engine/gl/SceneRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Graphic.h"
+#include "game/crowd/AutoPilot.h"
+#include "game/crowd/CameraController.h"
+#include "game/crowd/Main.h"
+#include "game/crowd/PlayerController.h"
+#include "game/flow/FinishLevelHandler.h"
+#include "game/framework/MonoDI.h"
+#include "game/framework/MutantSignal.h"
+#include "game/framework/SignalBus.h"
+#include "game/track/Mutant.h"
+
+namespace {
+
+using engine::Vector3;
+
+constexpr int kWidth = 270, kHeight = 480;  // a phone held upright
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const engine::gl::Bitmap& img, int x, int yFromBottom) {
+    const std::uint8_t* p =
+        &img.rgba[(static_cast<std::size_t>(img.height - 1 - yFromBottom) * img.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+/// A lit or shaded pixel of a material's colour: its tint points the same way as the colour's.
+bool SameHue(const Rgb& p, const engine::Color& c) {
+    const float pm = (p.r + p.g + p.b) / 3.0f;
+    const Vector3 pd(p.r - pm, p.g - pm, p.b - pm);
+    const float cm = (c.r + c.g + c.b) / 3.0f;
+    const Vector3 cd(c.r - cm, c.g - cm, c.b - cm);
+    const float lp = glm::length(pd), lc = glm::length(cd);
+    return lp > 25 && lc > 0 && glm::dot(pd, cd) / (lp * lc) > 0.93f;
+}
+
+/// Pixels inside a screen rectangle (pixels from the bottom left) that match.
+int CountIn(const engine::gl::Bitmap& img, float x0, float y0, float x1, float y1,
+            const std::function<bool(const Rgb&)>& match) {
+    int n = 0;
+    for (int y = std::max(0, int(y0)); y < std::min(img.height, int(std::ceil(y1))); ++y)
+        for (int x = std::max(0, int(x0)); x < std::min(img.width, int(std::ceil(x1))); ++x)
+            if (match(At(img, x, y)))
+                ++n;
+    return n;
+}
+
+engine::Color ColourOf(engine::GameObject* go) {
+    if (auto* body = go->GetComponentInChildren<engine::BodyRenderer>())
+        if (auto m = body->GetSharedMaterial())
+            return m->GetColor();
+    return engine::Color::White();
+}
+
+/// Where a flat bar (a world-space canvas facing the camera) shows on screen.
+struct ScreenRect {
+    float x0, y0, x1, y1;
+    float Area() const { return (x1 - x0) * (y1 - y0); }
+};
+ScreenRect BarOnScreen(const engine::Camera& cam, engine::GameObject* canvas, float width, float height) {
+    engine::Transform* t = canvas->GetTransform();
+    const Vector3 c = t->GetPosition();
+    const Vector3 right = t->Right() * (width * 0.5f);
+    const Vector3 up = t->Up() * (height * 0.5f);
+    const Vector3 a = cam.WorldToScreenPoint(c - right - up);
+    const Vector3 b = cam.WorldToScreenPoint(c + right + up);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+/// One run of level 1 by the bot, headless until `moment` holds, then drawn.
+class Level1Run {
+  public:
+    explicit Level1Run(engine::gl::OffscreenContext& context)
+        : context_(context), world(engine::WorldSettings{testsupport::SourcePath("assets"), 5}) {
+        engine::Input::Reset();
+        EXPECT_TRUE(world.LoadSceneList());
+        AutoPilot::Install();
+        EXPECT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
+        pc = world.FindObjectOfType<PlayerController>();
+        boss = world.FindObjectOfType<Mutant>();
+        SignalBus& bus = MonoDI::Instance()->GetSignalBus();
+        bus.Sub(this, &Level1Run::OnMutant);
+        bus.Sub(this, &Level1Run::OnFinish);
+    }
+    ~Level1Run() {
+        if (renderer_)
+            renderer_->ReleaseGl();
+        engine::Input::SetSource(nullptr);
+        world.NewScene();
+        engine::Input::Reset();
+    }
+
+    bool RunUntil(const std::function<bool()>& moment, int limit = 60 * 120) {
+        for (int i = 0; i < limit && !moment(); ++i)
+            Tick();
+        return moment();
+    }
+    void Tick() {
+        if (renderer_)
+            context_.MakeCurrent();
+        world.Tick(1.0f / 60.0f);
+    }
+    /// Draws a few frames (the bodies take their poses) and returns the last.
+    engine::gl::Bitmap Draw(const char* name) {
+        renderer_ = &world.GetSystem<engine::gl::SceneRenderer>();
+        for (int i = 0; i < 3; ++i)
+            Tick();
+        engine::gl::Bitmap img = context_.ReadPixels();
+        if (const char* keep = std::getenv("SWL_KEEP_PNG"))
+            engine::gl::WritePng(std::string(keep) + "/" + name, img);
+        return img;
+    }
+
+    void OnMutant(const MutantSignal& s) {
+        if (!s.isDied && !engaged) {
+            engaged = true;
+            crowdAtBoss = pc->GetCountUnits();
+        }
+        beaten = beaten || s.isDied;
+    }
+    void OnFinish(const FinishLevelHandler::FinishSignal& s) {
+        if (!ended) {
+            ended = true;
+            won = s.IsWin;
+            endTime = world.GetTime().time;
+        }
+    }
+
+    engine::gl::OffscreenContext& context_;
+    engine::World world;
+    engine::gl::SceneRenderer* renderer_ = nullptr;
+    PlayerController* pc = nullptr;
+    Mutant* boss = nullptr;
+    bool engaged = false, beaten = false, ended = false, won = false;
+    int crowdAtBoss = 0;
+    double endTime = 0;
+};
+
+class BossScreenshots : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Log::SetEcho(false);
+        if (!context.Create(kWidth, kHeight))
+            GTEST_SKIP() << "no offscreen GL context on this machine: " << context.Error();
+    }
+    void TearDown() override { engine::Log::SetEcho(true); }
+    engine::gl::OffscreenContext context;
+};
+
+/// Share of the living units whose feet are inside the view.
+float InView(engine::World& world) {
+    engine::Camera* cam = engine::Camera::Main();
+    int inView = 0, alive = 0;
+    for (Unit* u : world.FindObjectsOfType<Unit>()) {
+        ++alive;
+        const Vector3 v = cam->WorldToViewportPoint(u->GetTransform()->GetPosition());
+        inView += (v.z > 0 && v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1) ? 1 : 0;
+    }
+    return alive ? static_cast<float>(inView) / static_cast<float>(alive) : 0.0f;
+}
+
+TEST_F(BossScreenshots, TheRunningViewShowsTheWholeCrowdAndTheRoadAhead) {
+    Level1Run run(context);
+    // Past the first gates, with a crowd of some size.
+    ASSERT_TRUE(run.RunUntil([&] { return run.world.GetTime().time > 9.0; }));
+    const engine::gl::Bitmap img = run.Draw("run.png");
+    EXPECT_GT(run.pc->GetCountUnits(), 20);
+    EXPECT_GE(InView(run.world), 0.95f);
+    // The lead is in the lower half, so the road ahead fills the upper half.
+    const Vector3 lead =
+        engine::Camera::Main()->WorldToViewportPoint(run.pc->GetMain()->GetTransform()->GetPosition());
+    EXPECT_LT(lead.y, 0.6f);
+    EXPECT_GT(lead.y, 0.2f);
+    (void)img;
+}
+
+/// The view the rig shows now (its animation state), and for how long it has shown it.
+struct ViewClock {
+    std::string state;
+    double since = 0;
+    void Update(engine::World& world) {
+        auto* controller = world.FindObjectOfType<CameraController>();
+        const std::string now = controller ? controller->GetAnimator()->GetCurrentStateName() : "";
+        if (now != state) {
+            state = now;
+            since = world.GetTime().time;
+        }
+    }
+};
+
+struct Phase {
+    const char* state;  ///< the rig's animation state
+    const char* live;   ///< the virtual camera it makes live
+    double after;       ///< seconds into the phase
+    const char* png;
+};
+
+class PhaseViews : public BossScreenshots, public ::testing::WithParamInterface<Phase> {};
+
+TEST_P(PhaseViews, TheCrowdIsInViewInEachPhase) {
+    const Phase phase = GetParam();
+    Level1Run run(context);
+    ViewClock clock;
+    ASSERT_TRUE(run.RunUntil([&] {
+        clock.Update(run.world);
+        return clock.state == phase.state && run.world.GetTime().time >= clock.since + phase.after;
+    })) << "the run never showed "
+        << phase.state;
+    run.Draw(phase.png);
+    auto* brain = engine::Camera::Main()->GetComponent<engine::CameraBrain>();
+    ASSERT_NE(brain->LiveCamera(), nullptr);
+    EXPECT_EQ(brain->LiveCamera()->GetGameObject()->GetName(), phase.live);
+    EXPECT_GE(InView(run.world), 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Level1, PhaseViews,
+                         ::testing::Values(Phase{"Fight", "CM Fight", 0.8, "platform.png"},
+                                           Phase{"Main", "CM Jump", 0.5, "jump.png"}));
+
+TEST_F(BossScreenshots, TheMergeShowsTheGrowingMegaUnitBeforeTheBoss) {
+    Level1Run run(context);
+    ASSERT_TRUE(run.RunUntil([&] { return run.engaged && run.pc->GetCountUnits() * 2 < run.crowdAtBoss; }));
+    const engine::gl::Bitmap img = run.Draw("merge.png");
+    engine::Camera* cam = engine::Camera::Main();
+    Unit* mega = PlayerController::_lastUnit.Get();
+    ASSERT_NE(mega, nullptr);
+    EXPECT_GT(mega->GetTransform()->GetLocalScale().x, 1.3f);
+
+    // The mega unit in its own colour where it stands, larger than any unit of the crowd.
+    const float s = mega->GetTransform()->GetLocalScale().y;
+    const Vector3 feet = cam->WorldToScreenPoint(mega->GetTransform()->GetPosition());
+    const Vector3 head =
+        cam->WorldToScreenPoint(mega->GetTransform()->GetPosition() + Vector3(0, 0.7f * s, 0));
+    const float h = head.y - feet.y;
+    EXPECT_GT(h, 20) << "the mega unit is too small to see";
+    const engine::Color colour = ColourOf(mega->GetGameObject());
+    const int body = CountIn(img, feet.x - h * 0.4f, feet.y, feet.x + h * 0.4f, head.y,
+                             [&](const Rgb& p) { return SameHue(p, colour); });
+    EXPECT_GT(body, h * h * 0.08f);
+    // The units still on their way are in view.
+    EXPECT_GE(InView(run.world), 0.9f);
+    // And the boss ahead, in its colour.
+    const Vector3 bossAt =
+        cam->WorldToViewportPoint(run.boss->GetTransform()->GetPosition() + Vector3(0, 1.5f, 0));
+    EXPECT_TRUE(bossAt.z > 0 && bossAt.x > 0.1f && bossAt.x < 0.9f && bossAt.y > 0.1f && bossAt.y < 0.95f)
+        << bossAt.x << "," << bossAt.y;
+}
+
+TEST_F(BossScreenshots, TheFightShowsBothHealthBars) {
+    Level1Run run(context);
+    ASSERT_TRUE(run.RunUntil([&] {
+        return run.pc->GetCanvas()->ActiveSelf() && run.boss->GetHealth() < run.boss->GetMaxHealth() &&
+               run.pc->GetImage()->GetFillAmount() < 0.9f;
+    }));
+    const engine::gl::Bitmap img = run.Draw("fight.png");
+    engine::Camera* cam = engine::Camera::Main();
+
+    // The mega unit's bar: its fill colour over part of the bar, where the bar floats.
+    const ScreenRect crowd = BarOnScreen(*cam, run.pc->GetCanvas(), 1.6f, 0.24f);
+    ASSERT_GT(crowd.Area(), 40) << "the mega unit's bar is too small to see";
+    const engine::Color green = run.pc->GetImage()->color;
+    const int crowdFill =
+        CountIn(img, crowd.x0, crowd.y0, crowd.x1, crowd.y1, [&](const Rgb& p) { return SameHue(p, green); });
+    EXPECT_GT(crowdFill, crowd.Area() * 0.2f);
+    EXPECT_LT(crowdFill, crowd.Area() * 0.95f);  // part of it has drained
+
+    // The boss's bar, likewise.
+    const ScreenRect bossBar = BarOnScreen(*cam, run.boss->GetCanvas(), 2.6f, 0.3f);
+    ASSERT_GT(bossBar.Area(), 40) << "the boss's bar is too small to see";
+    const engine::Color red = run.boss->GetImage()->color;
+    const int bossFill = CountIn(img, bossBar.x0, bossBar.y0, bossBar.x1, bossBar.y1,
+                                 [&](const Rgb& p) { return SameHue(p, red); });
+    EXPECT_GT(bossFill, bossBar.Area() * 0.2f);
+    // Both bars are within the view.
+    for (const ScreenRect& r : {crowd, bossBar}) {
+        EXPECT_GE(r.x0, -1);
+        EXPECT_LE(r.x1, kWidth + 1);
+        EXPECT_GE(r.y0, -1);
+        EXPECT_LE(r.y1, kHeight + 1);
+    }
+}
+
+TEST_F(BossScreenshots, TheFinishViewShowsTheWinnerInTheMiddle) {
+    Level1Run run(context);
+    ASSERT_TRUE(run.RunUntil([&] { return run.ended && run.world.GetTime().time > run.endTime + 2.5; }));
+    ASSERT_TRUE(run.won);
+    const engine::gl::Bitmap img = run.Draw("finish.png");
+    engine::Camera* cam = engine::Camera::Main();
+    auto* brain = cam->GetComponent<engine::CameraBrain>();
+    ASSERT_NE(brain->LiveCamera(), nullptr);
+    EXPECT_EQ(brain->LiveCamera()->GetGameObject()->GetName(), "CM Finish");
+    Unit* mega = PlayerController::_lastUnit.Get();
+    ASSERT_NE(mega, nullptr);
+    const float s = mega->GetTransform()->GetLocalScale().y;
+    const Vector3 mid =
+        cam->WorldToViewportPoint(mega->GetTransform()->GetPosition() + Vector3(0, 0.35f * s, 0));
+    EXPECT_GT(mid.x, 0.3f);
+    EXPECT_LT(mid.x, 0.7f);
+    EXPECT_GT(mid.y, 0.2f);
+    EXPECT_LT(mid.y, 0.7f);
+    const Vector3 feet = cam->WorldToScreenPoint(mega->GetTransform()->GetPosition());
+    const Vector3 head =
+        cam->WorldToScreenPoint(mega->GetTransform()->GetPosition() + Vector3(0, 0.7f * s, 0));
+    const float h = head.y - feet.y;
+    EXPECT_GT(h, kHeight * 0.15f) << "the winner should fill a good part of the view";
+    const engine::Color colour = ColourOf(mega->GetGameObject());
+    const int body = CountIn(img, feet.x - h * 0.4f, feet.y, feet.x + h * 0.4f, head.y,
+                             [&](const Rgb& p) { return SameHue(p, colour); });
+    EXPECT_GT(body, h * h * 0.08f);
+}
+
+}  // namespace
