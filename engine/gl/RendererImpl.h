@@ -89,6 +89,9 @@ struct UiBatch {
     /// A quad from four corners (counter-clockwise from bottom left) and their atlas coordinates.
     void Quad(const Vector3 (&p)[4], const Vector2 (&uv)[4], std::uint32_t color);
     void Polygon(const std::vector<Vector3>& p, const std::vector<Vector2>& uv, std::uint32_t color);
+    /// One vertex of the current run; returns its index for Triangle.
+    std::uint32_t Vertex(const Vector3& p, const Vector2& uv, std::uint32_t color);
+    void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 };
 
 std::uint32_t PackColor(const Color& c);

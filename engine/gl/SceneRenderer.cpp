@@ -605,6 +605,16 @@ void UiBatch::Polygon(const std::vector<Vector3>& p, const std::vector<Vector2>&
     runs.back().count += (p.size() - 2) * 3;
 }
 
+std::uint32_t UiBatch::Vertex(const Vector3& p, const Vector2& uv, std::uint32_t color) {
+    vertices.push_back({p, uv, color});
+    return static_cast<std::uint32_t>(vertices.size() - 1);
+}
+
+void UiBatch::Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    indices.insert(indices.end(), {a, b, c});
+    runs.back().count += 3;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SceneRenderer
 

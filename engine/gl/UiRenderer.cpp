@@ -184,6 +184,56 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
     const Vector2 solid = defaultFont && defaultFont->IsLoaded() ? defaultFont->SolidUV() : Vector2(0);
     const GLuint solidTexture = defaultFontEntry ? defaultFontEntry->texture : 0;
 
+    // A rectangle with rounded corners: a fan over its outline and, on screen canvases, a rim one
+    // pixel wide that fades to nothing, so the curves are smooth without multisampling.
+    std::vector<Vector2> outline;
+    auto drawRounded = [&](const ElementFrame& f, float x0, float y0, float x1, float y1, float radius,
+                           const Color& color, const auto& uvAt) {
+        const float pixelsPerUnit = worldSpace ? 0.0f : glm::length(f.xAxis);
+        const float feather = pixelsPerUnit > 0 ? 1.0f / pixelsPerUnit : 0.0f;
+        const int steps =
+            std::clamp(static_cast<int>(radius * std::max(pixelsPerUnit, 1.0f) / 3.0f) + 3, 3, 16);
+        const Vector2 centres[4] = {{x1 - radius, y0 + radius},
+                                    {x1 - radius, y1 - radius},
+                                    {x0 + radius, y1 - radius},
+                                    {x0 + radius, y0 + radius}};
+        outline.clear();  // unit directions, counter-clockwise from the bottom of the right edge
+        std::vector<Vector2> origins;
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i <= steps; ++i) {
+                const float a = (static_cast<float>(k) - 1.0f + static_cast<float>(i) / steps) * kPi * 0.5f;
+                outline.emplace_back(std::cos(a), std::sin(a));
+                origins.push_back(centres[k]);
+            }
+        }
+        const std::uint32_t solid = PackColor(color);
+        const std::uint32_t clear = PackColor({color.r, color.g, color.b, 0});
+        const float inner = std::max(0.0f, radius - feather * 0.5f);
+        const float outer = radius + feather * 0.5f;
+        const Vector2 mid((x0 + x1) * 0.5f, (y0 + y1) * 0.5f);
+        const std::uint32_t hub = uiBatch.Vertex(f.At(mid.x, mid.y), uvAt(mid.x, mid.y), solid);
+        const auto n = static_cast<std::uint32_t>(outline.size());
+        const std::uint32_t ring = hub + 1;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Vector2 q = origins[i] + outline[i] * inner;
+            uiBatch.Vertex(f.At(q.x, q.y), uvAt(q.x, q.y), solid);
+        }
+        for (std::uint32_t i = 0; i < n; ++i)
+            uiBatch.Triangle(hub, ring + i, ring + (i + 1) % n);
+        if (feather <= 0)
+            return;
+        const std::uint32_t rim = ring + n;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Vector2 q = origins[i] + outline[i] * outer;
+            uiBatch.Vertex(f.At(q.x, q.y), uvAt(q.x, q.y), clear);
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t j = (i + 1) % n;
+            uiBatch.Triangle(ring + i, rim + i, rim + j);
+            uiBatch.Triangle(ring + i, rim + j, ring + j);
+        }
+    };
+
     auto drawImage = [&](const Image& img, const ElementFrame& f, const Color& color) {
         GLuint tex = solidTexture;
         bool coverage = true;
@@ -245,13 +295,19 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
                 return;
             }
         }
+        const float radius = std::min({img.cornerRadius, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f});
+        if (radius > 0) {
+            drawRounded(f, x0, y0, x1, y1, radius, color, uvAt);
+            return;
+        }
         const Vector3 p[4] = {f.At(x0, y0), f.At(x1, y0), f.At(x1, y1), f.At(x0, y1)};
         const Vector2 uv[4] = {uvAt(x0, y0), uvAt(x1, y0), uvAt(x1, y1), uvAt(x0, y1)};
         uiBatch.Quad(p, uv, packed);
     };
 
     auto drawText = [&](const std::string& content, const std::string& fontName, bool bold, int fontSize,
-                        TextAnchor alignment, float lineSpacing, const ElementFrame& f, const Color& color) {
+                        TextAnchor alignment, float lineSpacing, const ElementFrame& f, const Color& color,
+                        const Color& shadowColor = Color(0, 0, 0, 0), Vector2 shadowOffset = Vector2(0)) {
         if (content.empty() || fontSize <= 0)
             return;
         const FontEntry* font = FontFor(fontName, bold);
@@ -266,16 +322,21 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
         s.lineSpacing = lineSpacing;
         const TextLayoutResult layout = atlas.Layout(content, s);
         uiBatch.Use(font->texture, true);
-        const std::uint32_t packed = PackColor(color);
-        for (const GlyphQuad& g : layout.glyphs) {
-            const Vector3 p[4] = {f.At(g.min.x, g.min.y), f.At(g.max.x, g.min.y), f.At(g.max.x, g.max.y),
-                                  f.At(g.min.x, g.max.y)};
-            const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y},
-                                   {g.uvMax.x, g.uvMax.y},
-                                   {g.uvMax.x, g.uvMin.y},
-                                   {g.uvMin.x, g.uvMin.y}};
-            uiBatch.Quad(p, uv, packed);
-        }
+        auto emit = [&](const Vector2& offset, std::uint32_t packed) {
+            for (const GlyphQuad& g : layout.glyphs) {
+                const Vector2 a = g.min + offset, b = g.max + offset;
+                const Vector3 p[4] = {f.At(a.x, a.y), f.At(b.x, a.y), f.At(b.x, b.y), f.At(a.x, b.y)};
+                const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y},
+                                       {g.uvMax.x, g.uvMax.y},
+                                       {g.uvMax.x, g.uvMin.y},
+                                       {g.uvMin.x, g.uvMin.y}};
+                uiBatch.Quad(p, uv, packed);
+            }
+        };
+        if (shadowColor.a > 0)
+            emit(shadowOffset,
+                 PackColor({shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * color.a}));
+        emit(Vector2(0), PackColor(color));
         stats.glyphs += static_cast<int>(layout.glyphs.size());
     };
 
@@ -315,7 +376,7 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
                     drawImage(*img, frame, color);
                 else if (auto* text = dynamic_cast<const Text*>(g))
                     drawText(text->text, text->font, text->bold, text->fontSize, text->alignment,
-                             text->lineSpacing, frame, color);
+                             text->lineSpacing, frame, color, text->shadowColor, text->shadowOffset);
             }
             const auto& children = go->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it)

@@ -16,6 +16,7 @@ SWL_TYPE(engine::Canvas, engine::Component) {
     t.Field("scaleFactor", &engine::Canvas::scaleFactor);
     t.Field("referenceResolution", &engine::Canvas::referenceResolution);
     t.Field("matchWidthOrHeight", &engine::Canvas::matchWidthOrHeight);
+    t.Field("screenMatchMode", &engine::Canvas::screenMatchMode);
 }
 
 namespace {
@@ -27,6 +28,10 @@ const bool kEnumNames = [] {
     using S = engine::CanvasScaleMode;
     engine::EnumNames<S>::Table() = {{"ConstantPixelSize", int(S::ConstantPixelSize)},
                                      {"ScaleWithScreenSize", int(S::ScaleWithScreenSize)}};
+    using F = engine::ScreenMatchMode;
+    engine::EnumNames<F>::Table() = {{"MatchWidthOrHeight", int(F::MatchWidthOrHeight)},
+                                     {"Expand", int(F::Expand)},
+                                     {"Shrink", int(F::Shrink)}};
     return true;
 }();
 }  // namespace
@@ -59,6 +64,10 @@ float Canvas::ScaleFactor() const {
     // Blend in log space so that a screen twice as wide and half as tall scales by 1 at 0.5.
     const float w = std::log2(static_cast<float>(Screen::Width()) / referenceResolution.x);
     const float h = std::log2(static_cast<float>(Screen::Height()) / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand)
+        return std::exp2(std::min(w, h));
+    if (screenMatchMode == ScreenMatchMode::Shrink)
+        return std::exp2(std::max(w, h));
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(w + (h - w) * m);
 }

@@ -22,6 +22,13 @@ class Graphic;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
+/// How ScaleWithScreenSize fits the reference resolution to a screen of another shape.
+enum class ScreenMatchMode {
+    MatchWidthOrHeight,  ///< blend the width fit and the height fit by matchWidthOrHeight
+    Expand,              ///< the smaller fit: the whole reference rectangle stays on screen
+    Shrink               ///< the larger fit: the reference rectangle covers the screen
+};
+
 /// How a screen-space canvas maps authored units to pixels.
 enum class CanvasScaleMode {
     ConstantPixelSize,   ///< one unit is `scaleFactor` pixels
@@ -48,6 +55,7 @@ class Canvas : public Component {
     /// 0 fits the reference width to the screen width, 1 the height; in between blends the two
     /// logarithmically (ScaleWithScreenSize).
     float matchWidthOrHeight = 0.5f;
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 
     /// Pixels per canvas unit on the current screen (screen-space modes); 1 for WorldSpace.
     float ScaleFactor() const;

@@ -14,6 +14,7 @@ SWL_TYPE(engine::Image, engine::Graphic) {
     t.Field("fillMethod", &engine::Image::fillMethod);
     t.Field("fillAmount", &engine::Image::fillAmount);
     t.Field("fillOrigin", &engine::Image::fillOrigin);
+    t.Field("cornerRadius", &engine::Image::cornerRadius);
     t.Method("SetFillAmount", &engine::Image::SetFillAmount);
 }
 
@@ -24,6 +25,8 @@ SWL_TYPE(engine::Text, engine::Graphic) {
     t.Field("alignment", &engine::Text::alignment);
     t.Field("bold", &engine::Text::bold);
     t.Field("lineSpacing", &engine::Text::lineSpacing);
+    t.Field("shadowColor", &engine::Text::shadowColor);
+    t.Field("shadowOffset", &engine::Text::shadowOffset);
     t.Method("SetText", &engine::Text::SetText);
 }
 

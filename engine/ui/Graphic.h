@@ -43,6 +43,10 @@ class Image : public Graphic {
     float fillAmount = 1;
     /// 0: fill from the left (bottom, top for radial); 1: from the right (top).
     int fillOrigin = 0;
+    /// Radius of the rounded corners in canvas units (0: square corners); held within half the
+    /// shorter side, so a square with a large radius is a circle. Applies to Simple images and
+    /// horizontal or vertical fills.
+    float cornerRadius = 0;
 
     float GetFillAmount() const { return fillAmount; }
     void SetFillAmount(float v) { fillAmount = math::Clamp01(v); }
@@ -75,6 +79,10 @@ class Text : public Graphic {
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool bold = false;
     float lineSpacing = 1;
+    /// A copy of the text drawn first in this colour, moved by shadowOffset (canvas units), so a
+    /// label stays readable over a busy picture; none while the colour is fully transparent.
+    Color shadowColor{0, 0, 0, 0};
+    Vector2 shadowOffset{3, -4};
 
     const std::string& GetText() const { return text; }
     void SetText(std::string t) { text = std::move(t); }
