@@ -11,9 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/gl/App.h"
-#include "game/crowd/AutoPilot.h"
 #include "game/flow/FinishLevelHandler.h"
-#include "game/flow/StartMenu.h"
+#include "game/flow/FlowPilot.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 #include "game/samples/SampleScenes.h"
@@ -27,6 +26,7 @@ struct Options {
     bool worse = false;
     long long frames = 0;  // 0: until the window closes (windowed) or 600 (headless)
     int level = -1;
+    int levels = 0;  // with --autoplay: stop after this many level ends (0: by --frames only)
     std::uint64_t seed = 1;
     std::string assets = SWL_ASSET_DIR;
     std::string screenshot;
@@ -35,23 +35,22 @@ struct Options {
     std::string scene;  // a sample scene by name instead of the scene list
 };
 
-// Small duties of the executable that sit between frames: in a level without a start menu it
-// starts the run at the release of the player's first tap, as the menu would; and it puts the
-// steering bot in charge of the input after the first frame (so that it also replaces a window's
-// own input source).
+// A small duty of the executable that sits between frames: it puts the bot in charge of the input
+// after the first frame (so that it also replaces a window's own input source); the bot prints a
+// line at the end of each level and the headless run stops after `levels` of them.
 class RunDuties : public engine::EngineSystem {
   public:
     bool autoplay = false;
     bool worse = false;
-    std::shared_ptr<AutoPilot> bot;
+    std::shared_ptr<FlowPilot> bot;
 
-    void OnSceneUnloading() override {
-        startedScene_ = nullptr;
-        reportedScene_ = nullptr;
-    }
+    void OnSceneUnloading() override { reportedScene_ = nullptr; }
 
-    // Says how each level ended, so that an unattended run can be read from its output.
+    // Says how each level ended, so that an unattended run can be read from its output (the
+    // autoplay bot prints its own line per level).
     void OnFinish(const FinishLevelHandler::FinishSignal& s) {
+        if (autoplay)
+            return;
         if (s.IsWin)
             std::printf("level end: won, %d points\n", s.AmountOfPoints);
         else
@@ -67,23 +66,17 @@ class RunDuties : public engine::EngineSystem {
                 reportedScene_ = scene;
                 di->GetSignalBus().Sub(this, &RunDuties::OnFinish);
             }
-        if (scene != startedScene_ && !autoplay && scene->GetBuildIndex() >= 1 &&
-            engine::Input::PointerUp() && !world.FindObjectOfType<StartMenu>()) {
-            startedScene_ = scene;
-            if (MonoDI* di = MonoDI::Instance())
-                di->GetSignalBus().Fire(StartMenu::OnStartLevel{});
-        }
         if (autoplay && !bot) {
-            bot = AutoPilot::Install([](int count) {
-                std::printf("crowd %d\n", count);
+            bot = FlowPilot::Install([](const FlowPilot::LevelResult& r) {
+                std::printf("level %d %s crowd %d money %d\n", r.level, r.won ? "won" : "lost", r.crowd,
+                            r.money);
                 std::fflush(stdout);
             });
-            bot->pickWorse = worse;
+            bot->Steering().pickWorse = worse;
         }
     }
 
   private:
-    engine::Scene* startedScene_ = nullptr;
     engine::Scene* reportedScene_ = nullptr;
 };
 
@@ -130,9 +123,15 @@ int Run(const Options& o) {
     }
 
     // Headless: fixed 1/60 s frames and the seeded generator, so a run repeats to the bit.
-    long long frames = o.frames > 0 ? o.frames : 600;
-    for (long long i = 0; i < frames; ++i)
+    // With --levels and no --frames, ten minutes of game time per level bound a level that never ends.
+    long long frames = o.frames > 0 ? o.frames : (o.autoplay && o.levels > 0 ? 36000LL * o.levels : 600);
+    long long i = 0;
+    for (; i < frames; ++i) {
         world.Tick(1.0f / 60.0f);
+        if (o.levels > 0 && duties.bot && duties.bot->LevelsEnded() >= o.levels)
+            break;
+    }
+    frames = i < frames ? i + 1 : frames;
     std::printf("ran %lld frames, %.2f s of game time\n", frames, world.GetTime().time);
     return 0;
 }
@@ -150,6 +149,8 @@ int main(int argc, char** argv) {
     app.add_flag("--worse", o.worse,
                  "Let the steering bot play as a poor player: it takes the worse gate of each group");
     app.add_option("--frames", o.frames, "Number of frames to run, then exit")->check(CLI::NonNegativeNumber);
+    app.add_option("--levels", o.levels, "With --autoplay: stop after this many levels have ended")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--seed", o.seed, "Seed of the shared random generator");

@@ -11,9 +11,6 @@
 #include "engine/physics/Collider.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
-#include "game/flow/StartMenu.h"
-#include "game/framework/MonoDI.h"
-#include "game/framework/SignalBus.h"
 #include "game/track/Appendor.h"
 #include "game/track/BonusBase.h"
 #include "game/track/Coin.h"
@@ -64,17 +61,11 @@ void AutoPilot::FindScene() {
 }
 
 void AutoPilot::Start(engine::InputFrame& state) {
-    // A start menu takes a tap; without one the bot stands in for it.
-    if (engine::World::Get().FindObjectOfType<StartMenu>()) {
-        state.pointerHeld = true;
-        state.pointerPressedSinceLast = true;
-        state.pointerPosition = _pointer;
-        _tapping = true;
-        return;
-    }
-    if (MonoDI* di = MonoDI::Instance())
-        di->GetSignalBus().Fire(StartMenu::OnStartLevel{});
-    _started = true;
+    // The start menu takes a tap, as from a finger.
+    state.pointerHeld = true;
+    state.pointerPressedSinceLast = true;
+    state.pointerPosition = _pointer;
+    _tapping = true;
 }
 
 namespace {

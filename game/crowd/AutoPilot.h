@@ -17,9 +17,7 @@ class BonusBase;
 /// ahead, it keeps clear of the hazards' reach, and in the air it steers toward the landing's
 /// middle with the jump's own sensitivity and within the jump's limit.
 ///
-/// Until a level has a start menu, the bot starts the crowd itself by firing
-/// the start signal on the scene's bus; where a start menu is placed it taps
-/// the screen instead.
+/// It starts the level as a player does: it taps the start menu.
 class AutoPilot : public engine::InputSource {
   public:
     /// What the bot decided for one gate group.

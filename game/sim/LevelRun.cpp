@@ -22,6 +22,7 @@
 #include "game/framework/MutantSignal.h"
 #include "game/framework/SignalBus.h"
 #include "game/sim/Bots.h"
+#include "game/track/Mutant.h"
 
 namespace sim {
 namespace {
@@ -160,7 +161,8 @@ RunResult PlayLevel(const RunSpec& spec) {
     bus.Sub(&obs, &Observer::OnStart);
     bus.Sub(&obs, &Observer::OnFinish);
     bus.Sub(&obs, &Observer::OnMutant);
-    const bool hasEnd = world.FindObjectOfType<FinishLevelHandler>(true) != nullptr;
+    // A level ends by itself where a boss is placed; every level carries the level-end panels.
+    const bool hasEnd = world.FindObjectOfType<Mutant>(true) != nullptr;
     const bool hasMenu = world.FindObjectOfType<StartMenu>(true) != nullptr;
     const std::vector<Box> track = TrackBoxes(world);
 

@@ -1,8 +1,26 @@
 #include "game/ui/SettingsHandler.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
 #include "engine/core/Prefs.h"
+#include "engine/platform/Platform.h"
+#include "game/ui/UiHelper.h"
 
-SWL_TYPE(SettingsHandler, InjectedMono) {}
+SWL_TYPE(SettingsHandler, InjectedMono) {
+    t.Field("_url", &SettingsHandler::_url);
+    t.Field("_view", &SettingsHandler::_view);
+    t.Field("_root", &SettingsHandler::_root);
+    t.Field("_hapticOn", &SettingsHandler::_hapticOn);
+    t.Field("_hapticOff", &SettingsHandler::_hapticOff);
+    t.Sub("OnStart", &SettingsHandler::OnStart);
+    t.Sub("OnFinishLevel", &SettingsHandler::OnFinishLevel);
+    t.Method("OpenView", &SettingsHandler::OpenView);
+    t.Method("CloseView", &SettingsHandler::CloseView);
+    t.Method("UpdateView", &SettingsHandler::UpdateView);
+    t.Method("OnEnableHaptic", &SettingsHandler::OnEnableHaptic);
+    t.Method("OnDisableHaptic", &SettingsHandler::OnDisableHaptic);
+    t.Method("OpenPrivacyPolicy", &SettingsHandler::OpenPrivacyPolicy);
+}
 
 bool SettingsHandler::IsHaptic() {
     return engine::Prefs::GetInt(HapticId, 0) != 1;
@@ -10,4 +28,67 @@ bool SettingsHandler::IsHaptic() {
 
 void SettingsHandler::IsHaptic(bool value) {
     engine::Prefs::SetInt(HapticId, value ? 0 : 1);
+}
+
+void SettingsHandler::OnSyncStart() {
+    CloseView();
+    UpdateView();
+    if (_root)
+        _root->SetActive(false);
+}
+
+void SettingsHandler::OnStart(const StartMenu::OnStartLevel&) {
+    if (_root)
+        _root->SetActive(true);
+}
+
+void SettingsHandler::OnFinishLevel(const FinishLevelHandler::FinishSignal&) {
+    if (_root)
+        _root->SetActive(false);
+}
+
+void SettingsHandler::LateUpdate() {
+    if (!_isOpen || !engine::Input::PointerUp())
+        return;
+    if (!UiHelper::IsOnUi())
+        CloseView();
+    UpdateView();
+}
+
+void SettingsHandler::OpenView() {
+    if (_isOpen) {
+        CloseView();
+        return;
+    }
+    if (_view)
+        _view->SetActive(true);
+    _isOpen = true;
+}
+
+void SettingsHandler::CloseView() {
+    if (_view)
+        _view->SetActive(false);
+    _isOpen = false;
+}
+
+void SettingsHandler::UpdateView() {
+    const bool on = IsHaptic();
+    if (_hapticOn)
+        _hapticOn->SetActive(!on);
+    if (_hapticOff)
+        _hapticOff->SetActive(on);
+}
+
+void SettingsHandler::OnEnableHaptic() {
+    IsHaptic(true);
+    UpdateView();
+}
+
+void SettingsHandler::OnDisableHaptic() {
+    IsHaptic(false);
+    UpdateView();
+}
+
+void SettingsHandler::OpenPrivacyPolicy() {
+    engine::Platform::OpenURL(_url);
 }

@@ -1,0 +1,32 @@
+#pragma once
+// One level-end panel (success or fail): hidden from the start, shown once with the level caption
+// and, on the success panel, the earnings; its button raises _onPress.
+#include "engine/core/Reflect.h"
+#include "engine/ui/EventList.h"
+#include "engine/ui/Graphic.h"
+#include "game/framework/InjectedMono.h"
+
+class CountUpText;
+
+class FinishView : public InjectedMono {
+    SWL_REFLECT(FinishView);
+
+  public:
+    void OnSyncStart() override;
+    /// Shows the panel; the earnings group only when `showEarn`, its text the amount in the short
+    /// money notation (counted up when the panel has a counter).
+    void Show(bool showEarn, int amountEarn);
+    /// Wired to the panel's button.
+    void OnCollect();
+
+    bool IsShown() const;
+    engine::GameObject* View() const { return _view.Get(); }
+
+  private:
+    engine::Ref<engine::GameObject> _earn;
+    engine::Ref<engine::Text> _earnText;
+    engine::Ref<engine::Text> _levelText;
+    engine::Ref<engine::GameObject> _view;
+    engine::EventList _onPress;
+    engine::Ref<CountUpText> _earnCounter;
+};

@@ -1,0 +1,87 @@
+#include "game/flow/FlowPilot.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/crowd/PlayerController.h"
+#include "game/flow/FinishLevelHandler.h"
+#include "game/flow/FinishView.h"
+#include "game/flow/SceneProgression.h"
+#include "game/services/MoneySystem.h"
+
+FlowPilot::FlowPilot() : _steering(std::make_shared<AutoPilot>()) {}
+
+std::shared_ptr<FlowPilot> FlowPilot::Install(std::function<void(const LevelResult&)> onLevelEnd) {
+    auto bot = std::make_shared<FlowPilot>();
+    bot->onLevelEnd = std::move(onLevelEnd);
+    engine::Input::SetSource(bot);
+    return bot;
+}
+
+void FlowPilot::Reset() {
+    _panel.Reset();
+    _result = {};
+    _ended = false;
+    _reported = false;
+    _panelFrame = 0;
+}
+
+void FlowPilot::Sample(long long frame, engine::InputFrame& state) {
+    engine::World* world = engine::World::Current();
+    if (!world) {
+        state = engine::InputFrame{};
+        return;
+    }
+    if (!_handler) {
+        Reset();
+        _handler.Reset(world->FindObjectOfType<FinishLevelHandler>(true));
+    }
+    FinishLevelHandler* handler = _handler.Get();
+    if (handler && handler->WasCalled() && !_ended) {
+        _ended = true;
+        auto* pc = world->FindObjectOfType<PlayerController>();
+        auto* progression = world->FindObjectOfType<SceneProgression>(true);
+        _result.crowd = pc ? pc->GetCountUnits() : 0;
+        _result.level = progression ? progression->TotalFinishedScenes() : 0;
+    }
+    FinishView* shown = nullptr;
+    if (handler)
+        for (FinishView* v : {handler->SuccessView(), handler->FailView()})
+            if (v && v->IsShown())
+                shown = v;
+    if (!shown) {
+        _steering->Sample(frame, state);
+        _held = state.pointerHeld;
+        return;
+    }
+
+    state = engine::InputFrame{};
+    if (!_reported) {
+        _reported = true;
+        ++_levelsEnded;
+        _result.won = shown == handler->SuccessView();
+        auto* money = world->FindObjectOfType<MoneySystem>(true);
+        _result.money = money ? money->PlayerMoney() : 0;
+        if (onLevelEnd)
+            onLevelEnd(_result);
+    }
+    // Let go of the steering finger first, then a tap on the panel's button.
+    if (_held) {
+        state.pointerReleasedSinceLast = true;
+        _held = false;
+        return;
+    }
+    ++_panelFrame;
+    auto* button = shown->View() ? shown->View()->GetComponentInChildren<engine::Button>() : nullptr;
+    auto* rect = button ? button->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect)
+        return;
+    state.pointerPosition = rect->GetScreenRect().Center();
+    if (_panelFrame == panelFrames) {
+        state.pointerHeld = true;
+        state.pointerPressedSinceLast = true;
+    } else if (_panelFrame == panelFrames + 1) {
+        state.pointerReleasedSinceLast = true;
+    }
+}
