@@ -150,6 +150,8 @@ def build(level, layout, speed=4.0):
     """Scene objects for a layout: a list of stretches (see pairs())."""
     objects = [{"id": "system", "prefab": "prefabs/System.json", "name": "System"}] if have("System") \
         else [system()]
+    if have("LevelUi"):  # the level's screens: start menu, HUD, settings, level-end panels
+        objects.append({"prefab": "prefabs/LevelUi.json", "name": "LevelUi"})
     rig = have("CameraRig") and have("BossArena")
     if rig:
         objects.append({
