@@ -29,6 +29,7 @@
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
+#include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/MutantSignal.h"
 #include "game/framework/SignalBus.h"
@@ -107,6 +108,7 @@ class Level1Run {
         SignalBus& bus = MonoDI::Instance()->GetSignalBus();
         bus.Sub(this, &Level1Run::OnMutant);
         bus.Sub(this, &Level1Run::OnFinish);
+        bus.Sub(this, &Level1Run::OnStart);
     }
     ~Level1Run() {
         if (renderer_)
@@ -129,6 +131,10 @@ class Level1Run {
     /// Draws a few frames (the bodies take their poses) and returns the last.
     engine::gl::Bitmap Draw(const char* name) {
         renderer_ = &world.GetSystem<engine::gl::SceneRenderer>();
+        // The checks look at the view of the level; its screens (HUD, level-end panel) would
+        // cover it.
+        if (engine::GameObject* ui = world.Find("LevelUi"))
+            ui->SetActive(false);
         for (int i = 0; i < 3; ++i)
             Tick();
         engine::gl::Bitmap img = context_.ReadPixels();
@@ -144,6 +150,12 @@ class Level1Run {
         }
         beaten = beaten || s.isDied;
     }
+    void OnStart(const StartMenu::OnStartLevel&) {
+        if (!started) {
+            started = true;
+            startTime = world.GetTime().time;
+        }
+    }
     void OnFinish(const FinishLevelHandler::FinishSignal& s) {
         if (!ended) {
             ended = true;
@@ -157,7 +169,8 @@ class Level1Run {
     engine::gl::SceneRenderer* renderer_ = nullptr;
     PlayerController* pc = nullptr;
     Mutant* boss = nullptr;
-    bool engaged = false, beaten = false, ended = false, won = false;
+    bool engaged = false, beaten = false, ended = false, won = false, started = false;
+    double startTime = 0;
     int crowdAtBoss = 0;
     double endTime = 0;
 };
@@ -188,7 +201,7 @@ float InView(engine::World& world) {
 TEST_F(BossScreenshots, TheRunningViewShowsTheWholeCrowdAndTheRoadAhead) {
     Level1Run run(context);
     // Past the first gates, with a crowd of some size.
-    ASSERT_TRUE(run.RunUntil([&] { return run.world.GetTime().time > 9.0; }));
+    ASSERT_TRUE(run.RunUntil([&] { return run.started && run.world.GetTime().time > run.startTime + 9.0; }));
     const engine::gl::Bitmap img = run.Draw("run.png");
     EXPECT_GT(run.pc->GetCountUnits(), 20);
     EXPECT_GE(InView(run.world), 0.95f);
