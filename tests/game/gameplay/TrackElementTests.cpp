@@ -132,7 +132,7 @@ TEST_F(TrackTest, FiveUnitsAgainstEightEnemiesLoseTheLevelAndTheRestGoIdle) {
 TEST_F(TrackTest, EightUnitsAgainstFiveEnemiesEndThePlatformAndTheRunGoesOn) {
     Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})", Platform(5, 4));
     Resize(8);
-    EnemyPlatform* platform = FindPlatform();
+    engine::Ref<EnemyPlatform> platform(FindPlatform());
     engine::GameObject* label = world.Find("Canvas");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetComponentInChildren<engine::Text>()->GetText(), "5");
@@ -149,7 +149,7 @@ TEST_F(TrackTest, EightUnitsAgainstFiveEnemiesEndThePlatformAndTheRunGoesOn) {
     EXPECT_TRUE(ends[0].isStart);
     EXPECT_FALSE(ends[1].isStart);
     Frame();
-    EXPECT_FALSE(engine::Alive(platform)) << "the platform removes its behaviour at its end";
+    EXPECT_FALSE(platform) << "the platform removes its behaviour at its end";
     EXPECT_EQ(pc->GetCountUnits(), 3);
     EXPECT_FALSE(label->ActiveSelf());
     EXPECT_TRUE(rec.finishes.empty());
@@ -335,21 +335,21 @@ TEST_F(TrackTest, ARotatingHazardTurnsItsVisualAQuarterTurnASecond) {
 TEST_F(TrackTest, ALandingSwitchesTheDropZoneOffAndRunsOnFromItself) {
     Load("", R"({"prefab": "prefabs/JumpRamp.json", "name": "Jump", "position": [0, 0, 20]})");
     auto* drop = world.FindObjectOfType<DropTrigger>();
-    auto* landing = world.FindObjectOfType<TriggerPlayerConroller>();
+    engine::Ref<TriggerPlayerConroller> landing(world.FindObjectOfType<TriggerPlayerConroller>());
     ASSERT_NE(drop, nullptr);
-    ASSERT_NE(landing, nullptr);
+    ASSERT_TRUE(landing);
     std::vector<Unit*> units = CrowdUnits();
     // A unit falling in is thrown out of the crowd.
     drop->OnTriggerEnter(*units[8]->GetComponent<engine::Collider>());
     Frame();
     EXPECT_EQ(pc->GetCountUnits(), 8);
     landing->OnTriggerEnter(*units[0]->GetComponent<engine::Collider>());
-    EXPECT_TRUE(engine::Alive(landing)) << "only the lead lands";
+    EXPECT_TRUE(landing) << "only the lead lands";
     landing->OnTriggerEnter(Lead());
     EXPECT_FALSE(drop->GetGameObject()->ActiveSelf());
     testsupport::ExpectNear(pc->GetRootMain()->GetPosition(), {0, 0, 32.5f});
     Frame();
-    EXPECT_FALSE(engine::Alive(landing));
+    EXPECT_FALSE(landing);
     // Once switched off the zone drops nobody: its inactive volume takes no part in physics.
     Frame(5);
     EXPECT_EQ(pc->GetCountUnits(), 8);
