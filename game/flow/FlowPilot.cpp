@@ -38,11 +38,14 @@ void FlowPilot::Sample(long long frame, engine::InputFrame& state) {
         _handler.Reset(world->FindObjectOfType<FinishLevelHandler>(true));
     }
     FinishLevelHandler* handler = _handler.Get();
+    // The crowd as it reached the end: its size before it merges into the mega unit for the boss
+    // fight, or when the level ended without one.
+    if (!_ended && !PlayerController::_lastUnit)
+        if (auto* pc = world->FindObjectOfType<PlayerController>())
+            _result.crowd = pc->GetCountUnits();
     if (handler && handler->WasCalled() && !_ended) {
         _ended = true;
-        auto* pc = world->FindObjectOfType<PlayerController>();
         auto* progression = world->FindObjectOfType<SceneProgression>(true);
-        _result.crowd = pc ? pc->GetCountUnits() : 0;
         _result.level = progression ? progression->TotalFinishedScenes() : 0;
     }
     FinishView* shown = nullptr;

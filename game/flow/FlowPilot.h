@@ -18,7 +18,7 @@ class FlowPilot : public engine::InputSource {
     struct LevelResult {
         int level = 0;  ///< the level number the player saw
         bool won = false;
-        int crowd = 0;  ///< the crowd's size when the level ended
+        int crowd = 0;  ///< the crowd's size at the end of the track (before a boss fight's merge)
         int money = 0;  ///< the player's money on the panel (after a win's pay)
     };
 

@@ -10,6 +10,7 @@
 #include "game/flow/ClickTutoralUi.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/FinishView.h"
+#include "game/flow/FlowPilot.h"
 #include "game/flow/SceneProgression.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
@@ -327,6 +328,38 @@ TEST_F(ScreensTest, TheTutorialHintShowsAtOnceAndTapsHalfASecondAfterItsLastStar
     EXPECT_FALSE(Shown("Hint"));
     auto* view = world->Find("TutorialHint")->GetTransform()->Find("Hint")->GetGameObject();
     EXPECT_EQ(view->GetComponent<engine::RectTransform>()->anchoredPosition, Vector2(120, -40));
+}
+
+// The unattended bot plays the loop through the pointer: it taps the start menu, and on the
+// level-end panel it presses the button, reporting each level.
+TEST_F(ScreensTest, TheBotTapsThroughTheMenuAndThePanels) {
+    Play();
+    std::vector<FlowPilot::LevelResult> results;
+    auto bot = FlowPilot::Install([&](const FlowPilot::LevelResult& r) { results.push_back(r); });
+    bot->panelFrames = 10;
+    Frame(20);
+    EXPECT_EQ(starts.count, 1);
+    Finish(true, 40, true);
+    Frame(125);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].level, 1);
+    EXPECT_TRUE(results[0].won);
+    EXPECT_EQ(results[0].crowd, 9);
+    EXPECT_EQ(results[0].money, 40);
+    Frame(15);
+    ASSERT_EQ(ActiveIndex(), 2);
+    // The next level: a loss, and the replay button.
+    Frame(20);
+    MonoDI::Instance()->GetSignalBus().Fire(FinishLevelHandler::FinishSignal(false, 0, true));
+    Frame(140);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].level, 2);
+    EXPECT_FALSE(results[1].won);
+    EXPECT_EQ(results[1].money, 40);
+    EXPECT_EQ(ActiveIndex(), 2);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"Start:0001", "Complete:0001", "Start:0002", "Fail:0002",
+                                                "Start:0002"}));
+    engine::Input::SetSource(input);
 }
 
 }  // namespace
