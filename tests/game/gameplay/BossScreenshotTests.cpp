@@ -97,11 +97,11 @@ ScreenRect BarOnScreen(const engine::Camera& cam, engine::GameObject* canvas, fl
 /// One run of level 1 by the bot, headless until `moment` holds, then drawn.
 class Level1Run {
   public:
-    explicit Level1Run(engine::gl::OffscreenContext& context)
+    explicit Level1Run(engine::gl::OffscreenContext& context, bool pickWorse = false)
         : context_(context), world(engine::WorldSettings{testsupport::SourcePath("assets"), 5}) {
         engine::Input::Reset();
         EXPECT_TRUE(world.LoadSceneList());
-        AutoPilot::Install();
+        AutoPilot::Install()->pickWorse = pickWorse;
         EXPECT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
         pc = world.FindObjectOfType<PlayerController>();
         boss = world.FindObjectOfType<Mutant>();
@@ -346,6 +346,30 @@ TEST_F(BossScreenshots, TheFinishViewShowsTheWinnerInTheMiddle) {
     const int body = CountIn(img, feet.x - h * 0.4f, feet.y, feet.x + h * 0.4f, head.y,
                              [&](const Rgb& p) { return SameHue(p, colour); });
     EXPECT_GT(body, h * h * 0.08f);
+}
+
+TEST_F(BossScreenshots, TheLossViewShowsTheBossThatWon) {
+    Level1Run run(context, true);
+    ASSERT_TRUE(run.RunUntil([&] { return run.ended && run.world.GetTime().time > run.endTime + 2.5; }));
+    ASSERT_FALSE(run.won);
+    ASSERT_TRUE(run.engaged);
+    const engine::gl::Bitmap img = run.Draw("loss.png");
+    engine::Camera* cam = engine::Camera::Main();
+    EXPECT_EQ(cam->GetComponent<engine::CameraBrain>()->LiveCamera()->GetGameObject()->GetName(),
+              "CM Finish");
+    engine::Transform* boss = run.boss->GetTransform();
+    const Vector3 mid = cam->WorldToViewportPoint(boss->GetPosition() + Vector3(0, 1.2f, 0));
+    EXPECT_GT(mid.x, 0.25f);
+    EXPECT_LT(mid.x, 0.75f);
+    EXPECT_GT(mid.y, 0.15f);
+    EXPECT_LT(mid.y, 0.75f);
+    const Vector3 feet = cam->WorldToScreenPoint(boss->GetPosition());
+    const Vector3 head = cam->WorldToScreenPoint(boss->GetPosition() + Vector3(0, 2.6f, 0));
+    const float h = head.y - feet.y;
+    const engine::Color colour = ColourOf(run.boss->GetGameObject());
+    const int body = CountIn(img, feet.x - h * 0.4f, feet.y, feet.x + h * 0.4f, head.y,
+                             [&](const Rgb& p) { return SameHue(p, colour); });
+    EXPECT_GT(body, h * h * 0.05f);
 }
 
 }  // namespace
