@@ -9,8 +9,10 @@
 #include "CrowdFixtures.h"
 #include "engine/animation/Animator.h"
 #include "engine/cameras/Camera.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/Haptics.h"
 #include "engine/ui/Graphic.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
@@ -44,6 +46,9 @@ class BossTest : public CrowdTest {
                {{"id": "boss", "prefab": "prefabs/Mutant.json", "name": "Mutant", "position": [0, 0, {}],
                  "rotation": [0, 180, 0], "overrides": [{{"type": "Mutant", "fields": {{"_camera": {{"ref": "cam"}}{}{}}}}}]}}{}{})",
             bossZ, bossFields.empty() ? "" : ", ", bossFields, extra.empty() ? "" : ",", extra);
+        // Haptics on (a fresh preference store), pulses counted from here.
+        engine::Prefs::SetDirectory(testsupport::TempDir("boss"));
+        engine::Haptics::ResetCount();
         Load(crowdOverrides, objects);
         boss = world.FindObjectOfType<Mutant>();
         ASSERT_NE(boss, nullptr);
@@ -156,8 +161,10 @@ TEST_F(BossTest, TheMegaUnitsBarSettlesThenDrainsAfterABlowAndFollowsTheMegaUnit
     engine::Transform* effect = mega->GetTransform()->Find("AttackEffect");
     ASSERT_NE(effect, nullptr);
     EXPECT_FALSE(effect->GetGameObject()->ActiveSelf());
+    const int pulses = engine::Haptics::PulseCount();
     PlayerController::TakeDamage(5);
     EXPECT_EQ(PlayerController::Health, 7);
+    EXPECT_EQ(engine::Haptics::PulseCount(), pulses + 1);
     EXPECT_TRUE(effect->GetGameObject()->ActiveSelf());
     for (int i = 1; i <= 6; ++i) {
         Frame();
@@ -204,10 +211,12 @@ TEST_F(BossTest, TheBossFallsAtTheFirstBlowAfterItsBarHasEmptied) {
     EXPECT_TRUE(boss->IsBlock());
     EXPECT_EQ(boss->GetAnimator()->GetCurrentStateName(), "Knock");
     EXPECT_TRUE(boss->GetAnimator()->GetApplyRootMotion());
-    // Blows after its fall change nothing.
+    // Every blow it took pulsed the haptics; blows after its fall change nothing.
+    EXPECT_EQ(engine::Haptics::PulseCount(), 11);
     boss->TakeDamage(5);
     EXPECT_FLOAT_EQ(boss->GetHealth(), -5);
     EXPECT_EQ(mutants.signals.size(), 1u);
+    EXPECT_EQ(engine::Haptics::PulseCount(), 11);
 }
 
 TEST_F(BossTest, TheBossHitsOnlyAfterTheMegaUnitHasArrivedThroughItsAttackClip) {
