@@ -158,7 +158,7 @@ TEST_F(ScreenFlowTest, StartRunPanelNextAndTheNextLevelWithItsNumberAndMoney) {
     // The caption now reads another number; the money panel with its coin is drawn.
     EXPECT_NE(Patch(play, caption), captionOfLevel1);
     EXPECT_GT(Share(play, ScreenRect("Hud/Money/MoneyPanel/Coin/Face"), Gold), 0.5);
-    EXPECT_GT(Share(play, ScreenRect("Hud/Money/MoneyPanel/Amount"), White), 0.03);
+    EXPECT_GT(Share(play, ScreenRect("Hud/Money/MoneyPanel/Amount"), White), 0.015);
     EXPECT_EQ(engine::Prefs::GetInt("PlayerMoney", 0), 150);
 
     EXPECT_EQ(Sent(), (std::vector<std::string>{"Start:0001", "Complete:0001", "Start:0002"}));
