@@ -67,15 +67,10 @@ struct Observer {
     }
 };
 
-struct Box {
-    engine::Vector3 min, max;
-};
+}  // namespace
 
-// The track's surface: the boxes of the objects named "Track..." that are drawn. Levels without a boss
-// end where the lead has left all of them for a while.
-std::vector<Box> TrackBoxes(const engine::World& world) {
-    std::vector<Box> boxes;
-    for (engine::MeshRenderer* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
+TrackEnd::TrackEnd() {
+    for (engine::MeshRenderer* r : engine::World::Get().FindObjectsOfType<engine::MeshRenderer>()) {
         engine::GameObject* go = r->GetGameObject();
         if (go->GetName().rfind("Track", 0) != 0)
             continue;
@@ -89,21 +84,24 @@ std::vector<Box> TrackBoxes(const engine::World& world) {
             b.min = glm::min(b.min, p);
             b.max = glm::max(b.max, p);
         }
-        boxes.push_back(b);
+        _boxes.push_back(b);
     }
-    return boxes;
 }
 
-bool OnTrack(const std::vector<Box>& boxes, const engine::Vector3& p) {
+bool TrackEnd::Passed(const engine::Vector3& p, double now) {
     constexpr float margin = 0.5f;
-    for (const Box& b : boxes)
-        if (p.x >= b.min.x - margin && p.x <= b.max.x + margin && p.z >= b.min.z - margin &&
-            p.z <= b.max.z + margin)
-            return true;
-    return false;
+    bool on = _boxes.empty();
+    for (const Box& b : _boxes)
+        on = on || (p.x >= b.min.x - margin && p.x <= b.max.x + margin && p.z >= b.min.z - margin &&
+                    p.z <= b.max.z + margin);
+    if (on) {
+        _offSince = -1;
+        return false;
+    }
+    if (_offSince < 0)
+        _offSince = now;
+    return now - _offSince >= 3.0;
 }
-
-}  // namespace
 
 bool RunResult::SameAs(const RunResult& o) const {
     return level == o.level && bot == o.bot && seed == o.seed && outcome == o.outcome && error == o.error &&
@@ -164,10 +162,9 @@ RunResult PlayLevel(const RunSpec& spec) {
     // A level ends by itself where a boss is placed; every level carries the level-end panels.
     const bool hasEnd = world.FindObjectOfType<Mutant>(true) != nullptr;
     const bool hasMenu = world.FindObjectOfType<StartMenu>(true) != nullptr;
-    const std::vector<Box> track = TrackBoxes(world);
+    TrackEnd track;
 
     double nextSample = 0;
-    double offTrackSince = -1;
     bool trackEnded = false;
     const long long maxFrames = static_cast<long long>(std::ceil(spec.maxSeconds / kFrame));
     for (long long frame = 0;; ++frame) {
@@ -198,12 +195,8 @@ RunResult PlayLevel(const RunSpec& spec) {
         } else if (obs.started && !hasEnd) {
             // No level end placed: the run ends where the track runs out (or with the crowd).
             const Main* main = obs.controller ? obs.controller->GetMain() : nullptr;
-            const bool on = main && OnTrack(track, main->GetTransform()->GetPosition());
-            if (on || track.empty())
-                offTrackSince = -1;
-            else if (offTrackSince < 0)
-                offTrackSince = now;
-            if (count == 0 || (offTrackSince >= 0 && now - offTrackSince >= 1.0)) {
+            const bool passed = main && track.Passed(main->GetTransform()->GetPosition(), now);
+            if (count == 0 || passed) {
                 trackEnded = true;
                 result.duration = static_cast<float>(now - obs.startTime);
                 result.outcome = count > 0 ? "win" : "loss";

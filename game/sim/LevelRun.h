@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/Math.h"
+
 namespace sim {
 
 struct RunSpec {
@@ -42,6 +44,21 @@ struct RunResult {
     bool Won() const { return outcome == "win"; }
     /// Equal in everything a replay must reproduce (all but wall time).
     bool SameAs(const RunResult& o) const;
+};
+
+/// Where a level without a level end runs out: the lead has been off every drawn object named "Track..."
+/// for 3 s (a jump's flight over a gap takes less).
+class TrackEnd {
+  public:
+    TrackEnd();  ///< reads the loaded scene of the current world
+    bool Passed(const engine::Vector3& lead, double now);
+
+  private:
+    struct Box {
+        engine::Vector3 min, max;
+    };
+    std::vector<Box> _boxes;
+    double _offSince = -1;
 };
 
 /// Plays the run in this process. It needs the process to itself: it owns the engine's current

@@ -117,8 +117,8 @@ TEST(Simulate, OutcomeComesFromTheLevel) {
         EXPECT_EQ(r.crowdStart, 9);
         EXPECT_EQ(r.crowdAtBoss, 14);  // both gates add 5
         EXPECT_EQ(r.crowdPeak, 14);
-        // The track's far end is 22 ahead at 4 a second, and the run waits a second off the track.
-        EXPECT_NEAR(r.duration, 22.5 / 4 + 1, 0.5);
+        // The track's far end is 22 ahead at 4 a second, and the run waits 3 s off the track.
+        EXPECT_NEAR(r.duration, 22.5 / 4 + 3, 0.5);
         ASSERT_FALSE(r.crowd.empty());
         EXPECT_EQ(r.crowd.front(), 9);
         EXPECT_EQ(r.crowd.back(), 14);
