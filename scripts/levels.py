@@ -11,6 +11,7 @@ this script again only to rebuild a level from its layout (it overwrites the fil
     python3 scripts/levels.py 4 7        # only these
 """
 import json
+import math
 import os
 import sys
 
@@ -112,38 +113,115 @@ def camera():
 LANES = {"L": -GATE_X, "M": 0.0, "R": GATE_X}
 
 
-def placed(prefab, name, z, x=0.0, rotation=None, overrides=None):
-    obj = {"prefab": f"prefabs/{prefab}.json", "name": name, "position": [x, 0, z]}
-    if rotation is not None:
+class Path:
+    """Where the track runs: straights joined by quarter turns. A straight has an origin, a heading
+    (degrees about +y; 0 runs along +z, 90 along +x) and a distance along it."""
+
+    def __init__(self):
+        self.ox, self.oz, self.heading = 0.0, 0.0, 0.0
+        self.z = 8.0  # room to start
+        self.piece_start = -7.0
+        self.pieces = []  # (origin x, origin z, heading, from, to)
+
+    def at(self, x, z):
+        h = math.radians(self.heading)
+        return [round(self.ox + x * math.cos(h) + z * math.sin(h), 3), 0,
+                round(self.oz - x * math.sin(h) + z * math.cos(h), 3)]
+
+    def rotation(self, extra=0.0):
+        return [0, (self.heading + extra) % 360, 0]
+
+    def piece(self, end):
+        if end > self.piece_start:
+            self.pieces.append((self.ox, self.oz, self.heading, self.piece_start, end))
+
+    def gap(self, a, b):
+        self.piece(a)
+        self.piece_start = b
+
+    def turn(self, right):
+        """A quarter turn 3 ahead; the next straight starts 3 past the turn's middle."""
+        corner = self.at(0, self.z + 3)
+        self.piece(self.z)
+        self.heading = (self.heading + (90 if right else -90)) % 360
+        h = math.radians(self.heading)
+        self.ox, self.oz = corner[0] + 3 * math.sin(h), corner[2] + 3 * math.cos(h)
+        self.z = 0.0
+        self.piece_start = 0.0
+        return corner
+
+    def track_objects(self):
+        out = []
+        for i, (ox, oz, heading, a, b) in enumerate(self.pieces):
+            h = math.radians(heading)
+            mid = (a + b) / 2
+            out.append({
+                "name": "Track" if i == 0 else f"Track{i + 1}",
+                "position": [round(ox + mid * math.sin(h), 3), -0.05, round(oz + mid * math.cos(h), 3)],
+                "rotation": [0, heading, 0],
+                "scale": [TRACK_WIDTH, 0.1, b - a],
+                "components": [
+                    {"type": "engine::MeshFilter", "fields": {"mesh": "Cube"}},
+                    {"type": "engine::MeshRenderer", "fields": {"material": "Track"}},
+                ],
+            })
+        return out
+
+
+def placed(prefab, name, position, rotation=None, overrides=None):
+    obj = {"prefab": f"prefabs/{prefab}.json", "name": name, "position": position}
+    if rotation is not None and rotation != [0, 0, 0]:
         obj["rotation"] = rotation
     if overrides:
         obj["overrides"] = overrides
     return obj
 
 
-def element(token, z, n):
-    """Objects and length of one track element written as a token (see pairs())."""
+def element(token, path, n, camera_ref):
+    """Places one track element written as a token (see pairs()) and moves the path past it."""
     kind = token[0]
+    z = path.z
     if kind == "C":  # a row of coins along a lane: C5L
         count, lane = int(token[1:-1]), token[-1]
-        coins = [placed("Coin", f"Coin{n}_{i}", z + 1.2 * i, LANES[lane]) for i in range(count)]
-        return coins, 1.2 * count + 4, None
+        objs = [placed("Coin", f"Coin{n}_{i}", path.at(LANES[lane], z + 1.2 * i), path.rotation())
+                for i in range(count)]
+        path.z += 1.2 * count + 4
+        return objs
     if kind == "E":  # an enemy platform of 12 (E12+4: four of them take two hits)
         tough = int(token.split("+")[1]) if "+" in token else 0
-        overrides = [{"path": f"Enemies/Enemy{i}", "type": "Enemy", "fields": {"hp": 2}} for i in range(tough)]
-        # After the fight the crowd is carried ahead by up to twice its spread: leave room.
-        return [placed("EnemyPlatform", f"EnemyPlatform{n}", z + 2, overrides=overrides)], 18, None
+        overrides = [{"path": "InfoEnemy", "type": "InfoEnemy", "fields": {"_camera": camera_ref}}]
+        overrides += [{"path": f"Enemies/Enemy{i}", "type": "Enemy", "fields": {"hp": 2}} for i in range(tough)]
+        # After the fight the crowd is carried ahead by twice its spread: leave room, and no turn right
+        # after a platform (the layouts keep one stretch between them).
+        path.z += 24
+        return [placed("EnemyPlatform", f"EnemyPlatform{n}", path.at(0, z + 2), path.rotation(), overrides)]
     if kind == "R":  # a bar turning about a pillar in the middle: R, or RL/RR on a lane
         lane = token[1] if len(token) > 1 else "M"
-        return [placed("RotateHazard", f"RotateHazard{n}", z + 1, LANES[lane])], 7, None
+        path.z += 7
+        return [placed("RotateHazard", f"RotateHazard{n}", path.at(LANES[lane], z + 1), path.rotation())]
     if kind == "M":  # a block sliding across the track
-        return [placed("MoveHazard", f"MoveHazard{n}", z + 1, 0, rotation=[0, 90, 0])], 7, None
+        path.z += 7
+        return [placed("MoveHazard", f"MoveHazard{n}", path.at(0, z + 1), path.rotation(90))]
     if kind == "J":  # a ramp over a drop zone; the track has a gap under it
-        return [placed("JumpRamp", f"JumpRamp{n}", z + 3)], 20, (z + 3.75, z + 14.25)
+        path.gap(z + 3.75, z + 14.25)
+        path.z += 20
+        return [placed("JumpRamp", f"JumpRamp{n}", path.at(0, z + 3), path.rotation())]
     if kind == "Z":  # an animation zone
-        return [placed("AnimationZone", f"AnimationZone{n}", z + 1,
-                       overrides=[{"type": "TriggerAnimation", "fields": {"_state": "Run"}}])], 4, None
+        path.z += 4
+        return [placed("AnimationZone", f"AnimationZone{n}", path.at(0, z + 1), path.rotation(),
+                       [{"type": "TriggerAnimation", "fields": {"_state": "Run"}}])]
+    if kind == "T":  # a quarter turn: TL or TR
+        right = token[1] == "R"
+        rotation = path.rotation()
+        corner = path.turn(right)
+        path.z = 4
+        return [placed("TurnRight" if right else "TurnLeft", f"Turn{n}", corner, rotation)]
     raise ValueError(f"unknown element {token}")
+
+
+def element_length(token):
+    return {"C": lambda t: 1.2 * int(t[1:-1]) + 4, "E": lambda t: 24, "R": lambda t: 7, "M": lambda t: 7,
+            "J": lambda t: 20, "Z": lambda t: 4, "T": lambda t: 10}[token[0]](token)
 
 
 def build(level, layout, speed=4.0):
@@ -159,8 +237,10 @@ def build(level, layout, speed=4.0):
             "overrides": [{"path": "StateDrivenCamera/CM Jump", "type": "engine::VirtualCamera",
                            "fields": {"follow": {"ref": "crowd", "path": "TrackPoint/Lead"}}}],
         })
+        camera_ref = {"ref": "rig", "path": "Main Camera"}
     else:
         objects += camera()
+        camera_ref = {"ref": "camera"}
     objects.append({"id": "light", "name": "Directional Light", "rotation": [50, -30, 0]})
     crowd_fields = {}
     if speed != 4.0:
@@ -172,44 +252,42 @@ def build(level, layout, speed=4.0):
     if crowd_fields:
         crowd["overrides"] = [{"type": "PlayerController", "fields": crowd_fields}]
     objects.append(crowd)
-    for prefab in ("InfoUnits", "Effect"):
-        if have(prefab):
-            objects.append(placed(prefab, prefab, 0))
+    if have("InfoUnits"):
+        objects.append(placed("InfoUnits", "InfoUnits", [0, 0, 0], overrides=[
+            {"type": "InfoUnits", "fields": {"playerController": {"ref": "crowd"}, "_camera": camera_ref}}]))
+    if have("Effect"):
+        objects.append(placed("Effect", "Effect", [0, 0, 0]))
 
-    z = 8.0  # room to start
-    gaps = []
+    path = Path()
     counts = {}
     for stretch in layout:
         kind = stretch[0]
-        counts[kind] = counts.get(kind, 0) + 1
-        n = counts[kind]
+        key = stretch[1][0] if kind == "element" else kind
+        counts[key] = counts.get(key, 0) + 1
+        n = counts[key]
         if kind == "gates":
             _, left, right, gap = stretch
-            objects.append(gates(f"Gates{n}", z, left, right))
-            z += gap
+            group = gates(f"Gates{n}", 0, left, right)
+            group["position"] = path.at(0, path.z)
+            if path.heading:
+                group["rotation"] = path.rotation()
+            objects.append(group)
+            path.z += gap
         elif kind == "run":
-            z += stretch[1]
+            path.z += stretch[1]
         elif kind == "element":
-            objs, length, gap = element(stretch[1], z, n)
-            objects += objs
-            if gap:
-                gaps.append(gap)
-            z += length
+            objects += element(stretch[1], path, n, camera_ref)
         else:
             raise ValueError(f"level {level}: unknown stretch {kind}")
-    track_end = z + 6
-    edges = [-7.0]
-    for a, b in gaps:
-        edges += [a, b]
-    edges.append(track_end)
-    for i in range(0, len(edges), 2):
-        objects.append(track_piece("Track" if i == 0 else f"Track{i // 2 + 1}", edges[i], edges[i + 1]))
+    track_end = path.z + 6
+    path.piece(track_end)
+    objects += path.track_objects()
     if rig:
         objects.append({
-            "id": "arena", "prefab": "prefabs/BossArena.json", "name": "BossArena", "position": [0, 0, track_end],
+            "id": "arena", "prefab": "prefabs/BossArena.json", "name": "BossArena",
+            "position": path.at(0, track_end), "rotation": path.rotation(),
             "overrides": [{"path": "Mutant", "type": "Mutant",
-                           "fields": {"_camera": {"ref": "rig", "path": "Main Camera"},
-                                      **BOSS.get(level, {})}}],
+                           "fields": {"_camera": camera_ref, **BOSS.get(level, {})}}],
         })
     return {"objects": objects}
 
@@ -225,13 +303,13 @@ def pairs(spec, gap):
     """Stretches from a line of tokens: "+5|x2" a gate group (left|right), "~12" a stretch of plain track,
     and elements: "C5L" five coins on the left lane (L, M, R), "E12" an enemy platform ("E12+4": four of
     its twelve take two hits), "R"/"RL"/"RR" a turning bar, "M" a sliding block, "J" a jump over a drop
-    zone, "Z" an animation zone."""
+    zone, "Z" an animation zone, "TL"/"TR" a quarter turn to the left or right."""
     out = []
     for p in spec.split():
         if p.startswith("~"):
             out.append(("run", float(p[1:])))
             continue
-        if p[0] in "CERMJZ":
+        if p[0] in "CERMJZT":
             out.append(("element", p))
             continue
         left, right = p.split("|")
@@ -251,7 +329,7 @@ def cost(token, n):
         return max(2, n // 10)
     if token[0] == "J":
         return max(1, n // 20)
-    return 0
+    return 0  # coins, zones and turns cost nothing
 
 
 def designed_gates(level, groups, difficulty, band, variant=0, extras=""):
@@ -312,7 +390,7 @@ PLAN = {
     9: (15, 0.56, (55, 160), 10.5),
     10: (16, 0.64, (55, 170), 10.5),
     11: (17, 0.72, (60, 180), 10),
-    12: (18, 0.80, (60, 200), 10),
+    12: (19, 0.80, (60, 200), 9.5),
 }
 
 
@@ -337,19 +415,20 @@ def target_survival(level):
     return max(0.04, 0.85 - 0.08 * (level - 2))
 
 
-# The track elements of each level, in order; every element comes back in several levels.
+# The track elements of each level, in order; every element comes back in several levels. Jumps stand
+# on stretches that run along +z, and every level ends running along +z, into the boss's arena.
 EXTRAS = {
     2: "C4L C4R",
     3: "C5L E12 C5R",
-    4: "C5M E12 R C5L Z",
-    5: "J C6R E12 R",
-    6: "C5L M E12 J Z C5R",
-    7: "R E12 C6M J E12 M Z",
-    8: "J E12 C6L R E12 M J Z",
-    9: "C6R M E12 R J E12 E12 Z",
-    10: "J E12 C6M R E12 M E12 J Z",
-    11: "R E12 C8L J E12 M E12 RL J E12 Z",
-    12: "J E12 M C8R E12 RR E12 J M E12 E12 Z",
+    4: "C5M E12 R TR C5L TL Z",
+    5: "J C6R TL E12 R TR Z",
+    6: "C5L M TR E12 Z TL J C5R",
+    7: "R E12 C6M J TL E12 M TR J Z",
+    8: "J E12 C6L TR R E12 M TL J Z",
+    9: "C6R M J TL E12 R TR J E12 C6L E12 Z",
+    10: "J E12 TR C6M R E12 M TL E12 J Z",
+    11: "R E12 C8L J TL E12 M TR J E12 RL E12 Z",
+    12: "J E12 TR M C8R E12 RR TL E12 J M TL E12 C6M TR E12 Z",
 }
 
 # The boss of each level (fields of Mutant); it grows with the campaign.
@@ -405,7 +484,7 @@ def check(level, layout, trials=4000):
     ends.sort()
     alive = sum(1 for e in ends if e > 0) / trials
     length = 8 + sum(s[3] if s[0] == "gates" else s[1] for s in layout if s[0] in ("gates", "run"))
-    length += sum(element(s[1], 0, 0)[1] for s in layout if s[0] == "element")
+    length += sum(element_length(s[1]) for s in layout if s[0] == "element")
     print(f"level {level:2}: {len(groups):2} groups, {length:5.0f} long; best ends with {best:4} "
           f"(lowest {lowest:3}); coin flips survive {alive:4.0%}, median {ends[trials // 2]}")
 
