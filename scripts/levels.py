@@ -191,16 +191,16 @@ def element(token, path, n, camera_ref):
         tough = int(token.split("+")[1]) if "+" in token else 0
         overrides = [{"path": "InfoEnemy", "type": "InfoEnemy", "fields": {"_camera": camera_ref}}]
         overrides += [{"path": f"Enemies/Enemy{i}", "type": "Enemy", "fields": {"hp": 2}} for i in range(tough)]
-        # After the fight the crowd is carried ahead by twice its spread: leave room, and no turn right
-        # after a platform (the layouts keep one stretch between them).
-        path.z += 24
+        # After the fight the crowd is carried ahead by twice its spread, up to 40: keep that stretch
+        # free, and no turn right after a platform (the layouts keep one stretch between them).
+        path.z += 42
         return [placed("EnemyPlatform", f"EnemyPlatform{n}", path.at(0, z + 2), path.rotation(), overrides)]
     if kind == "R":  # a bar turning about a pillar in the middle: R, or RL/RR on a lane
         lane = token[1] if len(token) > 1 else "M"
-        path.z += 7
+        path.z += 11  # room to steer back to the next gates once past the bar
         return [placed("RotateHazard", f"RotateHazard{n}", path.at(LANES[lane], z + 1), path.rotation())]
     if kind == "M":  # a block sliding across the track
-        path.z += 7
+        path.z += 11
         return [placed("MoveHazard", f"MoveHazard{n}", path.at(0, z + 1), path.rotation(90))]
     if kind == "J":  # a ramp over a drop zone; the track has a gap under it
         path.gap(z + 3.75, z + 14.25)
@@ -220,7 +220,7 @@ def element(token, path, n, camera_ref):
 
 
 def element_length(token):
-    return {"C": lambda t: 1.2 * int(t[1:-1]) + 4, "E": lambda t: 24, "R": lambda t: 7, "M": lambda t: 7,
+    return {"C": lambda t: 1.2 * int(t[1:-1]) + 4, "E": lambda t: 42, "R": lambda t: 11, "M": lambda t: 11,
             "J": lambda t: 20, "Z": lambda t: 4, "T": lambda t: 10}[token[0]](token)
 
 
@@ -343,11 +343,13 @@ def designed_gates(level, groups, difficulty, band, variant=0, extras=""):
     out = []
     extras = extras.split()
     # Elements go between gate groups, spread evenly over the level, none before the second group.
-    slots = {1 + round((i + 0.5) * (groups - 1) / max(1, len(extras))): t for i, t in enumerate(extras)}
+    slots = {}
+    for i, t in enumerate(extras):
+        slots.setdefault(1 + int((i + 0.5) * (groups - 1) / max(1, len(extras))), []).append(t)
     for g in range(groups):
-        if g in slots:
-            out.append(slots[g])
-            n = max(0, n - cost(slots[g], n))
+        for t in slots.get(g, []):
+            out.append(t)
+            n = max(0, n - cost(t, n))
         if n < low:
             # Grow: two gains, one better; from the middle of the campaign on, a trap among them.
             good = rng.choice(["x2", f"+{round5(n * rng.uniform(0.8, 1.4))}"])
@@ -380,17 +382,17 @@ def designed_gates(level, groups, difficulty, band, variant=0, extras=""):
 
 # level: (gate groups, difficulty, band of the best crowd, spacing of groups)
 PLAN = {
-    2: (8, 0.00, (30, 90), 12),
-    3: (9, 0.08, (35, 100), 12),
-    4: (10, 0.16, (40, 110), 12),
-    5: (11, 0.24, (40, 120), 11.5),
-    6: (12, 0.32, (45, 130), 11.5),
-    7: (13, 0.40, (50, 140), 11),
-    8: (14, 0.48, (50, 150), 11),
-    9: (15, 0.56, (55, 160), 10.5),
-    10: (16, 0.64, (55, 170), 10.5),
-    11: (17, 0.72, (60, 180), 10),
-    12: (19, 0.80, (60, 200), 9.5),
+    2: (5, 0.00, (30, 90), 12),
+    3: (6, 0.08, (35, 100), 12),
+    4: (7, 0.16, (40, 110), 12),
+    5: (8, 0.24, (40, 120), 11.5),
+    6: (9, 0.32, (45, 130), 11.5),
+    7: (10, 0.40, (50, 140), 11),
+    8: (11, 0.48, (50, 150), 11),
+    9: (12, 0.56, (55, 160), 10.5),
+    10: (13, 0.64, (55, 170), 10.5),
+    11: (14, 0.72, (60, 180), 10),
+    12: (15, 0.80, (60, 200), 9.5),
 }
 
 
@@ -416,23 +418,24 @@ def target_survival(level):
 
 
 # The track elements of each level, in order; every element comes back in several levels. Jumps stand
-# on stretches that run along +z, and every level ends running along +z, into the boss's arena.
+# on stretches that run along +z, never right after a platform (the crowd is carried ahead after the
+# fight), and every level ends running along +z, into the boss's arena.
 EXTRAS = {
     2: "C4L C4R",
     3: "C5L E12 C5R",
     4: "C5M E12 R TR C5L TL Z",
     5: "J C6R TL E12 R TR Z",
     6: "C5L M TR E12 Z TL J C5R",
-    7: "R E12 C6M J TL E12 M TR J Z",
-    8: "J E12 C6L TR R E12 M TL J Z",
-    9: "C6R M J TL E12 R TR J E12 C6L E12 Z",
-    10: "J E12 TR C6M R E12 M TL E12 J Z",
-    11: "R E12 C8L J TL E12 M TR J E12 RL E12 Z",
-    12: "J E12 TR M C8R E12 RR TL E12 J M TL E12 C6M TR E12 Z",
+    7: "R E12 C6M J TL M TR J E12 Z",
+    8: "J E12 C6L TR R M TL E12 J Z",
+    9: "C6R M J TL E12 R TR J C6L E12 Z",
+    10: "J E12 TR C6M R M TL J E12 Z",
+    11: "R E12 C8L J TL M TR J E12 RL Z",
+    12: "J E12 C8R TL M TR J RR E12 C6M TR R TL Z",
 }
 
 # The boss of each level (fields of Mutant); it grows with the campaign.
-BOSS = {level: {"_maxHealth": 40 + 8 * (level - 2), "_takeCount": 10, "_coolDown": 1.2} for level in range(2, 13)}
+BOSS = {level: {"_maxHealth": 30 + 3 * (level - 2), "_takeCount": 10, "_coolDown": 1.2} for level in range(2, 13)}
 
 
 def layouts():
