@@ -111,7 +111,7 @@ void Tell(const Audio::Played& p) {
 }
 
 /// One voice for `merged` requests of `name`.
-void Sound(const std::string& name, float gain, int merged, double now) {
+void PlayVoice(const std::string& name, float gain, int merged, double now) {
     State& s = S();
     const Audio::SoundDef* def = nullptr;
     if (auto it = s.defs.find(name); it != s.defs.end())
@@ -220,7 +220,7 @@ void Audio::Play(std::string_view name, float gain, int count) {
     if (auto it = s.defs.find(name); it != s.defs.end())
         cooldown = it->second.cooldown;
     if (cooldown <= 0) {
-        Sound(std::string(name), gain, count, now);
+        PlayVoice(std::string(name), gain, count, now);
         return;
     }
     auto it = s.bursts.find(name);
@@ -229,7 +229,7 @@ void Audio::Play(std::string_view name, float gain, int count) {
     Burst& b = it->second;
     if (now >= b.quietAt && b.pending == 0) {
         b.quietAt = now + cooldown;
-        Sound(it->first, gain, count, now);
+        PlayVoice(it->first, gain, count, now);
         return;
     }
     // Saturated: a burst's size only shapes its loudness, which stops growing long before.
@@ -252,7 +252,7 @@ void Audio::Update() {
         if (auto it = s.defs.find(name); it != s.defs.end())
             b.quietAt = now + it->second.cooldown;
         if (!s.muted)
-            Sound(name, gain, merged, now);
+            PlayVoice(name, gain, merged, now);
     }
 }
 
