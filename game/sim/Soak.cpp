@@ -155,13 +155,18 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
         world.LoadSceneNow(world.SceneList()[0], 0);
         onLoaded(world.GetScene());
         (void)lastWin;
-        (void)sceneCount;
 
         while (true) {
             world.Tick(kFrame);
             const double now = world.GetTime().time;
-            if (sceneIndex < 1)
+            if (sceneIndex < 1) {
+                // A first scene that does not hand over by itself is handed over as the executable does.
+                if (now - sceneStart > 5.0 && !pendingDriverLoad && sceneCount > 1) {
+                    pendingDriverLoad = true;
+                    world.LoadScene(1);
+                }
                 continue;
+            }
             const bool hasMenu = world.FindObjectOfType<StartMenu>(true) != nullptr;
             if (!end.started && !hasMenu && engine::Input::PointerUp())
                 if (MonoDI* di = MonoDI::Instance())
