@@ -178,8 +178,10 @@ TEST_F(ScreensTest, UiHelperSeesOnlyUiElementsThatTakeThePointer) {
 TEST_F(ScreensTest, TheHudShowsTheLevelNumberAndTheMoneyOfTheSceneStart) {
     engine::Prefs::SetInt("TotalFinishedScenes", 7);
     engine::Prefs::SetInt("PlayerMoney", 420);
-    Play();
+    Play(R"({"name": "Plain", "components": [{"type": "engine::Text"},
+             {"type": "LevelText", "fields": {"_usePrefix": false}}]})");
     EXPECT_EQ(TextAt("Hud/LevelCaption/Label"), "LEVEL 7");
+    EXPECT_EQ(Object("Plain")->GetComponent<engine::Text>()->GetText(), "7");
     EXPECT_EQ(TextAt("Hud/Money/MoneyPanel/Amount"), "420");
     EXPECT_EQ(TextAt("Hud/Progress/Panel/Current/Face/Label"), "7");
     EXPECT_EQ(TextAt("Hud/Progress/Panel/Next/Face/Label"), "8");
