@@ -10,6 +10,7 @@
 #include "engine/gl/SceneRenderer.h"
 #include "engine/gl/Window.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Haptics.h"
 
 namespace engine::gl {
 
@@ -27,6 +28,8 @@ int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
     Log::Infof("window {}x{}: {}", window.DrawableWidth(), window.DrawableHeight(), window.Description());
     // Only a windowed run is heard; without a device the game plays on silently.
     Audio::OpenDevice();
+    // A controller's rumble stands in for a phone's haptic pulse on a desktop.
+    Haptics::EnableDevices();
     auto& renderer = world.GetSystem<SceneRenderer>();
     window.FrameDelta();  // starts the clock
     for (long long frame = 0; options.frames <= 0 || frame < options.frames; ++frame) {
@@ -46,6 +49,7 @@ int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
         }
     }
     renderer.ReleaseGl();
+    Haptics::DisableDevices();
     Audio::CloseDevice();
     return 0;
 }
