@@ -85,23 +85,31 @@ bool ReadState(const Json& j, AnimatorState& st, ReadContext& ctx) {
             ok = ReadFloat(e, "seconds", seconds, ctx) && ok;
             if (seconds >= 0)
                 ev.time = seconds / st.length;
-            if (ev.time < 0 || ev.time > 1) {
+            if (!(ev.time >= 0 && ev.time <= 1)) {  // NaN too (a clip of length 0)
                 ctx.Error("an event's moment must lie within the clip (time 0..1)");
                 ok = false;
                 continue;
             }
             if (e.contains("arg")) {
                 const Json& a = e["arg"];
+                ReadContext::Scope as(ctx, "arg");
+                int whole = 0;
+                float number = 0;
                 if (a.is_boolean())
                     ev.arg = a.get<bool>();
-                else if (a.is_number_integer())
-                    ev.arg = a.get<int>();
-                else if (a.is_number())
-                    ev.arg = a.get<float>();
-                else if (a.is_string())
+                else if (a.is_number_integer()) {
+                    if (ValueTraits<int>::Read(a, whole, ctx))
+                        ev.arg = whole;
+                    else
+                        ok = false;
+                } else if (a.is_number()) {
+                    if (ValueTraits<float>::Read(a, number, ctx))
+                        ev.arg = number;
+                    else
+                        ok = false;
+                } else if (a.is_string())
                     ev.arg = a.get<std::string>();
                 else {
-                    ReadContext::Scope as(ctx, "arg");
                     ctx.Error("expected a bool, a number or a text");
                     ok = false;
                 }

@@ -26,13 +26,31 @@ std::string Assets::NameOf(const void* asset) {
 }
 
 std::string Assets::Resolve(const std::string& relative) const {
-    std::filesystem::path p(relative);
-    if (relative.empty() || p.is_absolute())
+    namespace fs = std::filesystem;
+    fs::path p(relative);
+    if (relative.empty() || p.is_absolute() || relative.find('\0') != std::string::npos)
         return {};
     for (auto& part : p)
         if (part == "..")
             return {};
-    return (std::filesystem::path(root_.empty() ? "." : root_) / p).string();
+    // The confinement holds for what the path really names: a link inside the folder that
+    // points out of it is refused like "..". Parts that do not exist yet are taken as written.
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(fs::path(root_.empty() ? "." : root_), ec);
+    if (ec)
+        return {};
+    if (!root.has_filename())
+        root = root.parent_path();  // "assets/" names the same folder as "assets"
+    const fs::path full = fs::weakly_canonical(root / p, ec);
+    if (ec)
+        return {};
+    auto r = root.begin(), f = full.begin();
+    for (; r != root.end(); ++r, ++f)
+        if (f == full.end() || *f != *r)
+            return {};
+    if (f == full.end())
+        return {};  // the folder itself is no file
+    return full.string();
 }
 
 GameObject* Assets::GetPrefab(const std::string& path, std::string& error) {
@@ -47,6 +65,10 @@ GameObject* Assets::GetPrefab(const std::string& path, std::string& error) {
             error = "cycle of pre-built objects: " + chain + path;
             return nullptr;
         }
+    if (loadingPrefabs_.size() >= kMaxPrefabNesting) {
+        error = "pre-built objects nested more than " + std::to_string(kMaxPrefabNesting) + " deep";
+        return nullptr;
+    }
     if (Resolve(path).empty()) {
         error = "'" + path + "' is not a path inside the asset folder";
         return nullptr;
@@ -56,7 +78,8 @@ GameObject* Assets::GetPrefab(const std::string& path, std::string& error) {
     auto root = loader.LoadPrefab(path);
     loadingPrefabs_.pop_back();
     if (!root) {
-        error = "cannot load pre-built object '" + path + "'";
+        error = "cannot load pre-built object '" + path + "'" +
+                (loader.Errors().empty() ? "" : " (" + loader.Errors().front() + ")");
         return nullptr;
     }
     if (!loader.Errors().empty())
@@ -96,9 +119,9 @@ std::shared_ptr<void> Assets::GetErased(std::type_index type, const Json& value,
         return cached->second;
     std::string rel = kind->second.folder + "/" + name + ".json";
     std::string full = Resolve(rel);
-    std::string text;
-    if (full.empty() || !ReadTextFile(full, text)) {
-        error = "no asset '" + name + "' (" + rel + ")";
+    std::string text, why;
+    if (full.empty() || !ReadTextFile(full, text, &why)) {
+        error = "no asset '" + name + "' (" + rel + (why.empty() ? "" : ": " + why) + ")";
         return nullptr;
     }
     ReadContext ctx(rel, this, nullptr);

@@ -92,6 +92,8 @@ class Assets {
     std::unordered_map<std::pair<std::type_index, std::string>, std::shared_ptr<void>, KeyHash> cache_;
     std::unordered_map<std::string, std::unique_ptr<GameObject>> prefabs_;
     std::vector<std::string> loadingPrefabs_;  // stack, to find cycles of pre-built objects
+    /// Each nested template is a level of recursion in the loader: bounded like JSON depth.
+    static constexpr std::size_t kMaxPrefabNesting = 32;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/Reflect.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Log.h"
 
@@ -19,26 +20,38 @@ bool ReadNumber(const Json& j, double& out, ReadContext& ctx) {
     return true;
 }
 
+namespace {
+/// A float from a JSON number: false when it is no finite number a float can hold.
+bool ToFloat(const Json& j, float& out) {
+    if (!j.is_number())
+        return false;
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return false;
+    out = static_cast<float>(d);
+    return true;
+}
+}  // namespace
+
 bool ReadFloats(const Json& j, float* out, int n, ReadContext& ctx, const char* what) {
     static const char* keys[] = {"x", "y", "z", "w"};
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
-            if (!j[i].is_number()) {
-                ctx.Error(std::string("expected a ") + what + " of " + std::to_string(n) + " numbers");
+            if (!ToFloat(j[i], out[i])) {
+                ctx.Error(std::string("expected a ") + what + " of " + std::to_string(n) + " numbers" +
+                          (j[i].is_number() ? " (number out of range)" : ""));
                 return false;
             }
-            out[i] = j[i].get<float>();
         }
         return true;
     }
     if (j.is_object()) {
         for (int i = 0; i < n; ++i) {
-            if (!j.contains(keys[i]) || !j[keys[i]].is_number()) {
+            if (!j.contains(keys[i]) || !ToFloat(j[keys[i]], out[i])) {
                 ctx.Error(std::string("expected a ") + what + " with numbers x, y" + (n > 2 ? ", z" : "") +
-                          (n > 3 ? ", w" : ""));
+                          (n > 3 ? ", w" : "") + " (finite, in the range of a float)");
                 return false;
             }
-            out[i] = j[keys[i]].get<float>();
         }
         return true;
     }
@@ -62,11 +75,10 @@ bool ReadColor(const Json& j, Color& out, ReadContext& ctx) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float f[4] = {0, 0, 0, 1};
         for (std::size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) {
+            if (!ToFloat(j[i], f[i])) {
                 ctx.Error("expected colour components as numbers");
                 return false;
             }
-            f[i] = j[i].get<float>();
         }
         out = Color(f[0], f[1], f[2], f[3]);
         return true;

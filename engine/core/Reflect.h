@@ -23,7 +23,12 @@
 /// (injection only), std::vector<X> (an array), List<X> (the generic list), std::shared_ptr<A> of
 /// a registered asset kind, and records whose fields are registered with SWL_TYPE(Record, void).
 /// Other types can join by specialising engine::ValueTraits.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -61,6 +66,11 @@ struct EnumNames {
         return t;
     }
 };
+
+/// True for an enum whose values are bits that combine (a number in scene data may then be any
+/// combination of the named bits, not only a named value).
+template <class E>
+struct EnumIsFlags : std::false_type {};
 
 // ------------------------------------------------------------------ value traits
 
@@ -121,26 +131,66 @@ struct ValueTraits<bool> : ValueTraitsBase {
     static void Copy(const bool& s, bool& d, const CloneMap&) { d = s; }
 };
 
+namespace detail {
+/// A whole number of the JSON value that fits T, checked before any conversion (converting a
+/// double outside the range of an integer type is undefined). Errors name the reason.
+template <class T>
+bool ReadWhole(const Json& j, T& v, ReadContext& ctx) {
+    using Limits = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(Limits::max())) {
+            ctx.Error("number out of range");
+            return false;
+        }
+        v = static_cast<T>(u);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto i = j.get<std::int64_t>();
+        if (!std::in_range<T>(i)) {
+            ctx.Error("number out of range");
+            return false;
+        }
+        v = static_cast<T>(i);
+        return true;
+    }
+    double d;
+    if (!ReadNumber(j, d, ctx))
+        return false;
+    if (d != std::trunc(d)) {
+        ctx.Error("expected a whole number");
+        return false;
+    }
+    // Both bounds are powers of two, so exact in a double: [lowest, max + 1).
+    const double lo = static_cast<double>(Limits::lowest());
+    const double hiExclusive = std::is_signed_v<T> ? -lo : static_cast<double>(Limits::max()) + 1.0;
+    if (!(d >= lo && d < hiExclusive)) {
+        ctx.Error("number out of range");
+        return false;
+    }
+    v = static_cast<T>(d);
+    return true;
+}
+}  // namespace detail
+
 template <class T>
 struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
     : ValueTraitsBase {
     static bool Read(const Json& j, T& v, ReadContext& ctx) {
-        double d;
-        if (!detail::ReadNumber(j, d, ctx))
-            return false;
         if constexpr (std::is_integral_v<T>) {
-            if (d != static_cast<double>(static_cast<long long>(d))) {
-                ctx.Error("expected a whole number");
+            return detail::ReadWhole(j, v, ctx);
+        } else {
+            double d;
+            if (!detail::ReadNumber(j, d, ctx))
                 return false;
-            }
-            if (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
-                d > static_cast<double>(std::numeric_limits<T>::max())) {
+            if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
                 ctx.Error("number out of range");
                 return false;
             }
+            v = static_cast<T>(d);
+            return true;
         }
-        v = static_cast<T>(d);
-        return true;
     }
     static void Write(const T& v, Json& j, WriteContext&) { j = v; }
     static void Copy(const T& s, T& d, const CloneMap&) { d = s; }
@@ -149,21 +199,40 @@ struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
 template <class E>
 struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> : ValueTraitsBase {
     static bool Read(const Json& j, E& v, ReadContext& ctx) {
+        const auto& names = EnumNames<E>::Table();
         if (j.is_string()) {
-            for (auto& [name, value] : EnumNames<E>::Table())
+            for (auto& [name, value] : names)
                 if (name == j.get<std::string>())
                     return v = static_cast<E>(value), true;
             ctx.Error("unknown enum name '" + j.get<std::string>() + "'");
             return false;
         }
-        double d;
-        if (!detail::ReadNumber(j, d, ctx))
+        std::underlying_type_t<E> raw;
+        if (!detail::ReadWhole(j, raw, ctx))
             return false;
-        v = static_cast<E>(static_cast<long long>(d));
+        if (!names.empty() && !NamedOrFlags(static_cast<long long>(raw), names)) {
+            ctx.Error("number out of range");
+            return false;
+        }
+        v = static_cast<E>(raw);
         return true;
     }
     static void Write(const E& v, Json& j, WriteContext&) { j = static_cast<long long>(v); }
     static void Copy(const E& s, E& d, const CloneMap&) { d = s; }
+
+  private:
+    /// Where an enum lists its names, a number is one of the named values, or for a flag set a
+    /// combination of the named bits.
+    static bool NamedOrFlags(long long raw, const std::vector<std::pair<std::string, int>>& names) {
+        long long bits = 0;
+        for (auto& [name, value] : names) {
+            if (value == raw)
+                return true;
+            if (value > 0)
+                bits |= value;
+        }
+        return EnumIsFlags<E>::value && raw > 0 && (raw & ~bits) == 0;
+    }
 };
 
 template <>

@@ -1,7 +1,12 @@
 #include "engine/core/SceneLoader.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/Assets.h"
@@ -14,24 +19,96 @@
 
 namespace engine {
 
-bool ReadTextFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+bool ReadTextFile(const std::string& path, std::string& out, std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why)
+            *why = std::move(reason);
         return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    };
+    // Non-blocking, so that opening a FIFO returns at once; it is then refused as no regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail("not a regular file");
+    if (st.st_size > static_cast<off_t>(kMaxDataFileBytes))
+        return fail("larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
+    std::string text;
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    // The file may grow while it is read: read at most one byte past the limit to notice.
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > kMaxDataFileBytes)
+                return fail("larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
+            text.resize(std::min(kMaxDataFileBytes + 1, std::max<std::size_t>(4096, text.size() * 2)));
+        }
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    out = std::move(text);
     return true;
 }
 
+namespace {
+/// The deepest nesting of arrays and objects in JSON text, counted without parsing, stopping as
+/// soon as it passes `limit`.
+int NestingDepth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+}  // namespace
+
 bool ParseJson(const std::string& text, Json& out, ReadContext& ctx) {
+    if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+        ctx.Error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels of arrays and objects");
+        return false;
+    }
     try {
         out = Json::parse(text);
         return true;
     } catch (const Json::parse_error& e) {
         ctx.Error(std::string("malformed JSON: ") + e.what());
-        return false;
+    } catch (const Json::out_of_range& e) {
+        // A number beyond the range of a double (1e400).
+        ctx.Error(std::string("number out of range: ") + e.what());
+    } catch (const Json::exception& e) {
+        ctx.Error(std::string("malformed JSON: ") + e.what());
     }
+    return false;
 }
 
 namespace {
@@ -40,6 +117,8 @@ std::string IdKey(const Json& id) {
 }
 }  // namespace
 
+// The JSON path of what is being read lives in the context as a stack of segments, pushed and
+// popped around each step; it is joined into a text only for an error.
 struct SceneLoader::Impl : RefResolver {
     Impl(Assets& a, std::string f) : assets(a), file(f), ctx(f, &a, this) {}
 
@@ -55,71 +134,83 @@ struct SceneLoader::Impl : RefResolver {
     std::vector<PendingFields> pending;
     GameObject* selfRoot = nullptr;
 
-    void ErrorAt(const std::string& path, const std::string& reason) {
-        ReadContext::Scope s(ctx, path);
+    /// An error at a segment below the current path ("" for the current path itself).
+    void ErrorAt(const char* segment, const std::string& reason) {
+        if (!*segment) {
+            ctx.Error(reason);
+            return;
+        }
+        ReadContext::Scope s(ctx, segment);
         ctx.Error(reason);
     }
 
-    void AddId(const Json& j, Object* o, const std::string& path) {
+    void AddId(const Json& j, Object* o) {
         if (!j.contains("id"))
             return;
         const Json& id = j["id"];
         if (!id.is_string() && !id.is_number_integer()) {
-            ErrorAt(path + "/id", "an id is a text or a whole number");
+            ErrorAt("id", "an id is a text or a whole number");
             return;
         }
         auto [it, fresh] = ids.emplace(IdKey(id), o);
         if (!fresh)
-            ErrorAt(path + "/id", "id " + id.dump() + " is used twice in this file");
+            ErrorAt("id", "id " + id.dump() + " is used twice in this file");
     }
 
-    void ReadTransform(const Json& j, GameObject& go, const std::string& path) {
+    void ReadTransform(const Json& j, GameObject& go) {
         Transform& t = *go.GetTransform();
-        if (j.contains("position")) {
-            ReadContext::Scope s(ctx, path + "/position");
-            Vector3 p;
-            if (ValueTraits<Vector3>::Read(j["position"], p, ctx))
-                t.localPosition_ = p;
-        }
-        if (j.contains("rotation")) {
-            ReadContext::Scope s(ctx, path + "/rotation");
-            Quaternion q;
-            if (ValueTraits<Quaternion>::Read(j["rotation"], q, ctx))
-                t.localRotation_ = q;
-        }
-        if (j.contains("scale")) {
-            ReadContext::Scope s(ctx, path + "/scale");
-            Vector3 sc;
-            if (ValueTraits<Vector3>::Read(j["scale"], sc, ctx))
-                t.localScale_ = sc;
-        }
+        Vector3 p, sc;
+        Quaternion q;
+        if (Opt(j, "position", p))
+            t.localPosition_ = p;
+        if (Opt(j, "rotation", q))
+            t.localRotation_ = q;
+        if (Opt(j, "scale", sc))
+            t.localScale_ = sc;
         t.dirty_ = true;
     }
 
     template <class T>
-    bool Opt(const Json& j, const char* key, T& out, const std::string& path) {
+    bool Opt(const Json& j, const char* key, T& out) {
         if (!j.contains(key))
             return false;
-        ReadContext::Scope s(ctx, path + "/" + key);
+        ReadContext::Scope s(ctx, key);
         return ValueTraits<T>::Read(j[key], out, ctx);
     }
 
-    std::unique_ptr<GameObject> Build(const Json& j, const std::string& path) {
+    /// Each element of an array member, read with its index on the path.
+    template <class F>
+    void EachOf(const Json& j, const char* key, F&& f) {
+        if (!j.contains(key))
+            return;
+        ReadContext::Scope s(ctx, key);
+        const Json& a = j[key];
+        if (!a.is_array()) {
+            ctx.Error("expected an array");
+            return;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ReadContext::Scope e(ctx, i);
+            f(a[i]);
+        }
+    }
+
+    std::unique_ptr<GameObject> Build(const Json& j) {
         if (!j.is_object()) {
-            ErrorAt(path, "expected an object");
+            ctx.Error("expected an object");
             return nullptr;
         }
         std::unique_ptr<GameObject> go;
         if (j.contains("prefab")) {
             const Json& p = j["prefab"];
             if (!p.is_string()) {
-                ErrorAt(path + "/prefab", "expected the path of a pre-built object file");
+                ErrorAt("prefab", "expected the path of a pre-built object file");
                 return nullptr;
             }
             std::string error;
             GameObject* tmpl = assets.GetPrefab(p.get<std::string>(), error);
             if (!error.empty())
-                ErrorAt(path + "/prefab", error);  // a damaged template still places
+                ErrorAt("prefab", error);  // a damaged template still places
             if (!tmpl)
                 return nullptr;
             Cloner cloner;
@@ -128,67 +219,49 @@ struct SceneLoader::Impl : RefResolver {
             go.reset(new GameObject("GameObject"));
         }
         go->building_ = true;
-        AddId(j, go.get(), path);
+        AddId(j, go.get());
         std::string name;
-        if (Opt(j, "name", name, path))
+        if (Opt(j, "name", name))
             go->name_ = name;
         bool active = true;
-        if (Opt(j, "active", active, path))
+        if (Opt(j, "active", active))
             go->activeSelf_ = active, GameObject::TouchActivity();
         int layer = 0;
-        if (Opt(j, "layer", layer, path))
+        if (Opt(j, "layer", layer))
             go->layer_ = layer;
-        ReadTransform(j, *go, path);
+        ReadTransform(j, *go);
 
-        if (j.contains("components")) {
-            const Json& comps = j["components"];
-            if (!comps.is_array())
-                ErrorAt(path + "/components", "expected an array");
-            for (std::size_t i = 0; comps.is_array() && i < comps.size(); ++i)
-                BuildComponent(comps[i], *go, path + "/components/" + std::to_string(i));
-        }
-        if (j.contains("overrides")) {
-            const Json& ov = j["overrides"];
-            if (!ov.is_array())
-                ErrorAt(path + "/overrides", "expected an array");
-            for (std::size_t i = 0; ov.is_array() && i < ov.size(); ++i)
-                Override(ov[i], *go, path + "/overrides/" + std::to_string(i));
-        }
-        if (j.contains("children")) {
-            const Json& ch = j["children"];
-            if (!ch.is_array())
-                ErrorAt(path + "/children", "expected an array");
-            for (std::size_t i = 0; ch.is_array() && i < ch.size(); ++i) {
-                auto child = Build(ch[i], path + "/children/" + std::to_string(i));
-                if (!child)
-                    continue;
-                child->building_ = false;
-                GameObject::TouchActivity();
-                child->parent_ = go.get();
-                go->children_.push_back(std::move(child));
-            }
-        }
+        EachOf(j, "components", [&](const Json& c) { BuildComponent(c, *go); });
+        EachOf(j, "overrides", [&](const Json& o) { Override(o, *go); });
+        EachOf(j, "children", [&](const Json& c) {
+            auto child = Build(c);
+            if (!child)
+                return;
+            child->building_ = false;
+            GameObject::TouchActivity();
+            child->parent_ = go.get();
+            go->children_.push_back(std::move(child));
+        });
         return go;
     }
 
-    void BuildComponent(const Json& j, GameObject& go, const std::string& path) {
+    void BuildComponent(const Json& j, GameObject& go) {
         if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
-            ErrorAt(path, "a component needs a \"type\" text");
+            ctx.Error("a component needs a \"type\" text");
             return;
         }
         std::string typeName = j["type"].get<std::string>();
         const TypeInfo* type = TypeRegistry::FindFromData(typeName);
         if (!type) {
-            ErrorAt(path + "/type", "unknown type '" + typeName + "'");
+            ErrorAt("type", "unknown type '" + typeName + "'");
             return;
         }
         if (!type->isComponent || !type->factory) {
-            ErrorAt(path + "/type", "type '" + typeName + "' cannot be placed on an object");
+            ErrorAt("type", "type '" + typeName + "' cannot be placed on an object");
             return;
         }
         if (type == &TypeOf<Transform>()) {
-            ErrorAt(path + "/type",
-                    "every object has its Transform; set position, rotation and scale on the object");
+            ErrorAt("type", "every object has its Transform; set position, rotation and scale on the object");
             return;
         }
         auto c = type->factory();
@@ -196,69 +269,70 @@ struct SceneLoader::Impl : RefResolver {
         raw->type_ = type;
         raw->gameObject_ = &go;
         bool enabled = true;
-        if (Opt(j, "enabled", enabled, path))
+        if (Opt(j, "enabled", enabled))
             raw->enabled_ = enabled;
         go.components_.push_back(std::move(c));
-        AddId(j, raw, path);
+        AddId(j, raw);
         if (j.contains("fields"))
-            pending.push_back({raw, &j["fields"], path + "/fields"});
+            pending.push_back({raw, &j["fields"], ctx.Path() + "/fields"});
     }
 
-    void Override(const Json& j, GameObject& root, const std::string& path) {
+    void Override(const Json& j, GameObject& root) {
         if (!j.is_object()) {
-            ErrorAt(path, "expected an object");
+            ctx.Error("expected an object");
             return;
         }
         std::string childPath;
-        Opt(j, "path", childPath, path);
+        Opt(j, "path", childPath);
         Transform* t = childPath.empty() ? root.GetTransform() : root.GetTransform()->Find(childPath);
         if (!t) {
-            ErrorAt(path + "/path", "no object '" + childPath + "' in the pre-built object");
+            ErrorAt("path", "no object '" + childPath + "' in the pre-built object");
             return;
         }
         GameObject& target = *t->GetGameObject();
         bool active = true;
-        if (Opt(j, "active", active, path))
+        if (Opt(j, "active", active))
             target.activeSelf_ = active, GameObject::TouchActivity();
         if (!j.contains("type")) {
             if (j.contains("fields"))
-                ErrorAt(path, "an override of fields needs the component \"type\"");
+                ctx.Error("an override of fields needs the component \"type\"");
             return;
         }
         std::string typeName;
-        if (!Opt(j, "type", typeName, path))
+        if (!Opt(j, "type", typeName))
             return;
         const TypeInfo* type = TypeRegistry::FindFromData(typeName);
         if (!type) {
-            ErrorAt(path + "/type", "unknown type '" + typeName + "'");
+            ErrorAt("type", "unknown type '" + typeName + "'");
             return;
         }
         int index = 0;
-        Opt(j, "index", index, path);
+        Opt(j, "index", index);
         auto comps = target.GetComponents(*type);
         if (index < 0 || index >= static_cast<int>(comps.size())) {
-            ErrorAt(path + "/type",
+            ErrorAt("type",
                     "'" + target.GetName() + "' has no component " + typeName + " #" + std::to_string(index));
             return;
         }
         Component* c = comps[index];
         bool enabled = true;
-        if (Opt(j, "enabled", enabled, path))
+        if (Opt(j, "enabled", enabled))
             c->enabled_ = enabled;
-        AddId(j, c, path);
+        AddId(j, c);
         if (j.contains("fields"))
-            pending.push_back({c, &j["fields"], path + "/fields"});
+            pending.push_back({c, &j["fields"], ctx.Path() + "/fields"});
     }
 
     void ReadFields() {
         for (auto& p : pending) {
+            ReadContext::Scope at(ctx, p.path);
             if (!p.fields->is_object()) {
-                ErrorAt(p.path, "expected an object of field values");
+                ctx.Error("expected an object of field values");
                 continue;
             }
             const TypeInfo& type = p.component->GetType();
             for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
-                ReadContext::Scope s(ctx, p.path + "/" + it.key());
+                ReadContext::Scope s(ctx, it.key());
                 const FieldInfo* f = type.FindField(it.key());
                 if (!f) {
                     ctx.Error("unknown field '" + it.key() + "' of type " + type.DisplayName());
@@ -348,11 +422,22 @@ std::string ReadContext::Path() const {
     return p.empty() ? "/" : p;
 }
 
+namespace {
+/// Reads a data file of the asset folder; false with the reason when it cannot.
+bool ReadAssetFile(Assets& assets, const std::string& path, std::string& text, std::string& why) {
+    const std::string full = assets.Resolve(path);
+    if (full.empty()) {
+        why = "not a path inside the asset folder";
+        return false;
+    }
+    return ReadTextFile(full, text, &why);
+}
+}  // namespace
+
 bool SceneLoader::LoadScene(const std::string& path, Scene& scene) {
-    std::string full = assets_.Resolve(path);
-    std::string text;
-    if (full.empty() || !ReadTextFile(full, text)) {
-        std::string line = path + ": /: cannot read the file";
+    std::string text, why;
+    if (!ReadAssetFile(assets_, path, text, why)) {
+        std::string line = path + ": /: cannot read the file: " + why;
         Log::Error(line);
         errors_.push_back(line);
         return false;
@@ -368,10 +453,10 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
             impl.ctx.Error("a scene file is an object with an \"objects\" array");
         } else {
-            const Json& objs = doc["objects"];
-            for (std::size_t i = 0; i < objs.size(); ++i)
-                if (auto go = impl.Build(objs[i], "/objects/" + std::to_string(i)))
+            impl.EachOf(doc, "objects", [&](const Json& o) {
+                if (auto go = impl.Build(o))
                     roots.push_back(std::move(go));
+            });
             impl.ReadFields();
         }
     }
@@ -395,10 +480,9 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
 
 std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
     Impl impl(assets_, path);
-    std::string full = assets_.Resolve(path);
-    std::string text;
-    if (full.empty() || !ReadTextFile(full, text)) {
-        impl.ctx.Error("cannot read the file");
+    std::string text, why;
+    if (!ReadAssetFile(assets_, path, text, why)) {
+        impl.ctx.Error("cannot read the file: " + why);
         errors_ = impl.ctx.Errors();
         return nullptr;
     }
@@ -412,7 +496,11 @@ std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
         errors_ = impl.ctx.Errors();
         return nullptr;
     }
-    auto root = impl.Build(doc["root"], "/root");
+    std::unique_ptr<GameObject> root;
+    {
+        ReadContext::Scope s(impl.ctx, "root");
+        root = impl.Build(doc["root"]);
+    }
     if (root) {
         // A template's own fields may refer to the template itself.
         impl.selfRoot = root.get();
@@ -427,10 +515,9 @@ std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
 bool SceneLoader::ReadSceneList(Assets& assets, std::vector<std::string>& out) {
     const std::string file = "scenes.json";
     ReadContext ctx(file, &assets, nullptr);
-    std::string text;
-    std::string full = assets.Resolve(file);
-    if (full.empty() || !ReadTextFile(full, text)) {
-        ctx.Error("cannot read the scene list");
+    std::string text, why;
+    if (!ReadAssetFile(assets, file, text, why)) {
+        ctx.Error("cannot read the scene list: " + why);
         return false;
     }
     Json doc;

@@ -6,6 +6,7 @@
 /// broken reference or a cycle of pre-built objects is an error line that names the file, the
 /// JSON path and the reason. Loading goes on past an error where it can; the result says whether
 /// any error occurred.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,9 +46,18 @@ class SceneLoader {
     std::vector<std::string> errors_;
 };
 
-/// Reads a whole file; false when it cannot be read.
-bool ReadTextFile(const std::string& path, std::string& out);
-/// Parses JSON text; false with a "malformed JSON" error (naming the place) recorded in ctx.
+/// Largest data file read (scenes, pre-built objects, assets, preferences): far above any real
+/// level, small enough that a hostile file cannot exhaust memory.
+inline constexpr std::size_t kMaxDataFileBytes = std::size_t{16} << 20;
+/// Deepest nesting of arrays and objects accepted in JSON data. Objects nest two levels per
+/// child ("children" and the child), so scenes may be about a hundred objects deep.
+inline constexpr int kMaxJsonDepth = 256;
+
+/// Reads a whole regular file of at most kMaxDataFileBytes; false with the reason in `why`
+/// otherwise (a device, a FIFO or a folder is refused without reading from it).
+bool ReadTextFile(const std::string& path, std::string& out, std::string* why = nullptr);
+/// Parses JSON text; false with an error (naming the place) recorded in ctx when the text is
+/// malformed, nested deeper than kMaxJsonDepth or holds a number beyond the range of a double.
 bool ParseJson(const std::string& text, Json& out, ReadContext& ctx);
 
 }  // namespace engine

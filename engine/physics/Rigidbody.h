@@ -126,6 +126,8 @@ class Rigidbody : public Component {
 }  // namespace engine
 
 template <>
+struct engine::EnumIsFlags<engine::RigidbodyConstraints> : std::true_type {};
+template <>
 struct engine::EnumNames<engine::RigidbodyConstraints> {
     static std::vector<std::pair<std::string, int>>& Table() {
         static std::vector<std::pair<std::string, int>> t = {

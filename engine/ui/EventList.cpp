@@ -156,9 +156,17 @@ bool ValueTraits<EventList>::Read(const Json& j, EventList& v, ReadContext& ctx)
             if (a.is_boolean()) {
                 c.argKind = EventCall::ArgKind::Bool, c.boolArg = a.get<bool>();
             } else if (a.is_number_integer()) {
-                c.argKind = EventCall::ArgKind::Int, c.intArg = a.get<int>();
+                if (!ValueTraits<int>::Read(a, c.intArg, ctx)) {
+                    ok = false;
+                    continue;
+                }
+                c.argKind = EventCall::ArgKind::Int;
             } else if (a.is_number()) {
-                c.argKind = EventCall::ArgKind::Float, c.floatArg = a.get<float>();
+                if (!ValueTraits<float>::Read(a, c.floatArg, ctx)) {
+                    ok = false;
+                    continue;
+                }
+                c.argKind = EventCall::ArgKind::Float;
             } else if (a.is_string()) {
                 c.argKind = EventCall::ArgKind::String, c.stringArg = a.get<std::string>();
             } else if (a.is_object()) {
