@@ -473,6 +473,7 @@ bool World::LoadSceneNow(const std::string& path, int buildIndex) {
     scene_ = std::make_unique<Scene>(name, path, buildIndex);
     SceneLoader loader(*assets_);
     bool ok = loader.LoadScene(path, *scene_);
+    sceneLoadErrors_ = loader.Errors();
     if (onSceneLoaded)
         onSceneLoaded(*scene_);
     return ok;

@@ -78,9 +78,13 @@ class World {
     /// Replaces the loaded scene with an empty one made in code (tests), at once.
     Scene& NewScene(const std::string& name = "Untitled");
     /// Loads a scene file in place of the loaded one, at once. Returns false (with error lines
-    /// naming the file, the JSON path and the reason) when the file cannot be loaded; the scene
-    /// is then empty.
+    /// naming the file, the JSON path and the reason) when the file cannot be loaded or any part
+    /// of it is bad; the scene then holds what could be read (nothing when the file itself
+    /// cannot be read or parsed).
     bool LoadSceneNow(const std::string& path, int buildIndex = -1);
+    /// The error lines of the latest scene load (by LoadSceneNow or LoadScene), empty when it
+    /// loaded cleanly. Set before onSceneLoaded runs.
+    const std::vector<std::string>& SceneLoadErrors() const { return sceneLoadErrors_; }
     /// Asks for the scene of this index in the scene list; it replaces the loaded scene at the end
     /// of the frame. Returns false when the index is not in the list.
     bool LoadScene(int buildIndex);
@@ -198,6 +202,7 @@ class World {
     std::unique_ptr<Assets> assets_;
     std::vector<std::string> sceneList_;
     int pendingScene_ = -1;
+    std::vector<std::string> sceneLoadErrors_;
     std::int64_t lastDrawnFrame_ = -1;
 
     std::vector<Component*> updateList_, fixedList_, lateList_;
