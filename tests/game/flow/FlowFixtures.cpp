@@ -29,9 +29,10 @@ FlowTest::FlowTest() {
     dir = testsupport::TempDir("flow");
     assets = dir + "/assets";
     fs::create_directories(assets + "/scenes");
+    // Copied, not linked: the asset folder refuses links that lead out of it.
     for (const char* sub : {"prefabs", "materials", "animations"})
-        fs::create_directory_symlink(testsupport::SourcePath(std::string("assets/") + sub),
-                                     assets + "/" + sub);
+        fs::copy(testsupport::SourcePath(std::string("assets/") + sub), assets + "/" + sub,
+                 fs::copy_options::recursive);
     engine::Prefs::SetDirectory(dir + "/prefs");
     engine::ServiceEventLog::SetFilePath(dir + "/service-events.jsonl");
     engine::ServiceEventLog::Clear();

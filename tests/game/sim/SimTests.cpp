@@ -54,8 +54,9 @@ json TinyLevel(const std::string& kind, int count) {
 // An asset folder with the game's pre-built objects and materials and two tiny levels.
 std::string TinyAssets() {
     const std::string dir = testsupport::TempDir("sim-assets");
+    // Copied, not linked: the asset folder refuses links that lead out of it.
     for (const char* sub : {"prefabs", "materials", "animations"})
-        fs::create_directory_symlink(testsupport::SourcePath("assets/") + sub, fs::path(dir) / sub);
+        fs::copy(testsupport::SourcePath("assets/") + sub, fs::path(dir) / sub, fs::copy_options::recursive);
     fs::create_directory(fs::path(dir) / "scenes");
     std::ofstream(fs::path(dir) / "scenes/First.json") << json{{"objects", json::array()}}.dump();
     std::ofstream(fs::path(dir) / "scenes/Gain.json") << TinyLevel("Appendor", 5).dump();
