@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -63,6 +65,12 @@ std::string ResolveLink(const std::string& path) {
 }
 
 }  // namespace
+
+std::string PlatformReadFileInterface::TemporaryPath(const std::string& filePath) {
+    static std::atomic<unsigned> nextWriter{0};
+    thread_local const unsigned writer = nextWriter++;
+    return filePath + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(writer);
+}
 
 void PlatformReadFileInterface::WriteBytes(const std::string& filePath,
                                            const std::vector<std::uint8_t>& bytes) {

@@ -142,11 +142,32 @@ void SavableThread::AutoSave() {
         lock.unlock();
         std::uint64_t t = _container.SavedTimes();
         if (_currentSaveTime < t) {
+            std::string failure;
             try {
                 WriteFile();
+            } catch (const std::exception& e) {
+                failure = e.what();
             } catch (...) {
-                // Retried at the next poll: a write that failed leaves the counter behind.
+                failure = "unknown error";
+            }
+            if (!failure.empty()) {
+                // Retried at the next poll: a write that failed leaves the counter behind. Said
+                // once, and again only when the reason changes, not every 100 ms.
                 t = 0;
+                ++_failedWrites;
+                if (!_failing || failure != _failure)
+                    engine::Log::Errorf(
+                        "Save store: cannot write {}: {}; the store keeps its changes in memory "
+                        "and retries every {} ms",
+                        _context.SourceFilePath, failure, PollPeriod.count());
+                _failing = true;
+                _failure = std::move(failure);
+            } else if (_failing) {
+                engine::Log::Infof("Save store: writing {} again after {} failed attempts",
+                                   _context.SourceFilePath, _failedWrites);
+                _failing = false;
+                _failure.clear();
+                _failedWrites = 0;
             }
             _currentSaveTime = t;
         }

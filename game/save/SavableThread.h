@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,10 @@ class SavableThread {
     ISavableContainer& _container;
     // Written by the loop while it runs, by Dispose after it has been joined.
     std::uint64_t _currentSaveTime = 0;
+    // The loop's own: whether the latest write failed, why, and how often in a row.
+    bool _failing = false;
+    std::string _failure;
+    std::uint64_t _failedWrites = 0;
 
     std::mutex _mutex;  // guards _isAutoSave and the wake-up
     std::condition_variable _wake;

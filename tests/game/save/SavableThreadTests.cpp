@@ -42,7 +42,7 @@ TEST(SavableThread, SavesDuringOneWriteAreCoveredByOneMoreWrite) {
     EXPECT_EQ(ParsedBytes(writes[1]).CountInts, 101);
 }
 
-TEST(SavableThread, AFailingWriteIsRetriedQuietlyUntilItWorks) {
+TEST(SavableThread, AFailingWriteIsRetriedUntilItWorksAndSaidOnceEachWay) {
     auto file = std::make_shared<MemoryFile>();
     SavableAPI store(SavableContext{kPath}, file);
     engine::LogCapture log;
@@ -54,7 +54,13 @@ TEST(SavableThread, AFailingWriteIsRetriedQuietlyUntilItWorks) {
     file->SetRefuse(false);
     ASSERT_TRUE(file->WaitForWrites(1));
     EXPECT_EQ(ParsedBytes(file->ReadBytes(kPath)).Strings, std::vector<std::string>{"kept"});
-    EXPECT_TRUE(log.Entries().empty());
+    // The first failure and the return to writing, each once, not one line per attempt (the
+    // second is said just after the write lands).
+    for (int i = 0; i < 200 && !log.Contains(engine::LogLevel::Info, "again"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Info), 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "again"));
 
     std::this_thread::sleep_for(3 * SavableThread::PollPeriod);
     EXPECT_EQ(file->Writes().size(), 1u);  // once written, it stops
