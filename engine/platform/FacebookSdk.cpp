@@ -49,8 +49,11 @@ void FacebookSdk::LogAppEvent(const std::string& name, std::optional<float> valu
         return;
     }
     nlohmann::json params = nlohmann::json::object();
-    for (const auto& [k, v] : parameters)
-        std::visit([&](const auto& x) { params[k] = x; }, v);
+    // By name rather than a structured binding: clang 14 cannot capture those in a lambda.
+    for (const auto& entry : parameters) {
+        const std::string& key = entry.first;
+        std::visit([&](const auto& x) { params[key] = x; }, entry.second);
+    }
     nlohmann::json data = {{"name", name}, {"parameters", params}};
     data["valueToSum"] = valueToSum ? nlohmann::json(*valueToSum) : nlohmann::json(nullptr);
     ServiceEventLog::Record(kService, "appEvent", std::move(data));

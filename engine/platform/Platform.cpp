@@ -86,13 +86,84 @@ bool Platform::ValidateURL(const std::string& url, std::string* reason) {
         return refuse("the address has no host");
     if (authority.find('@') != std::string::npos)
         return refuse("addresses with credentials are not opened");
-    for (char c : authority)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
-              c == ']'))
+    // host, [IPv6 host], either with :port (1 to 65535).
+    std::string host = authority, port;
+    if (authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string::npos)
+            return refuse("an IPv6 host is closed by ]");
+        host = authority.substr(1, close - 1);
+        if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
             return refuse("the host holds characters a host name cannot have");
+        const std::string rest = authority.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':')
+            return refuse("the host holds characters a host name cannot have");
+        port = rest.empty() ? std::string() : rest.substr(1);
+        if (rest == ":")
+            return refuse("the port is empty");
+    } else {
+        const auto portColon = authority.find(':');
+        if (portColon != std::string::npos) {
+            host = authority.substr(0, portColon);
+            port = authority.substr(portColon + 1);
+            if (port.empty())
+                return refuse("the port is empty");
+        }
+        if (host.empty())
+            return refuse("the address has no host");
+        for (char c : host)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'))
+                return refuse("the host holds characters a host name cannot have");
+    }
+    if (!port.empty()) {
+        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+            return refuse("the port is not a number from 1 to 65535");
+        const int n = std::stoi(port);
+        if (n < 1 || n > 65535)
+            return refuse("the port is not a number from 1 to 65535");
+    }
+    // Path, query and fragment: what RFC 3986 allows there, with every % starting an escape.
+    static const std::string kAllowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?#%";
+    if (hostEnd != std::string::npos) {
+        for (std::size_t i = hostEnd; i < url.size(); ++i) {
+            const char c = url[i];
+            if (kAllowed.find(c) == std::string::npos)
+                return refuse(
+                    "the address holds characters an address cannot have there (quotes, <, >, \\, ^, `, "
+                    "{, |, }): encode them");
+            if (c == '%' && !(i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+                              std::isxdigit(static_cast<unsigned char>(url[i + 2]))))
+                return refuse("a % in the address starts no escape (%XX)");
+            if (c == '#' && url.find('#', i + 1) != std::string::npos)
+                return refuse("the address has more than one #");
+        }
+    }
     if (reason)
         reason->clear();
     return true;
+}
+
+std::string Platform::SafeURL(const std::string& url) {
+    // Characters a shell gives meaning to, which RFC 3986 allows but need not be written as they
+    // are: escaped, so that no program down the line (xdg-open is a shell script) can trip on them.
+    static const std::string kEscaped = "'()*;$!";
+    std::string out;
+    const std::size_t hostStart = url.find("://");
+    const std::size_t pathStart =
+        hostStart == std::string::npos ? 0 : url.find_first_of("/?#", hostStart + 3);
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        if (pathStart != std::string::npos && i >= pathStart && kEscaped.find(c) != std::string::npos) {
+            static const char* hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            out += hex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool Platform::OpenURL(const std::string& url) {
@@ -101,10 +172,11 @@ bool Platform::OpenURL(const std::string& url) {
         Log::Errorf("Refused to open the address '{}': {}", Printable(url), reason);
         return false;
     }
+    const std::string safe = SafeURL(url);
     if (Opener())
-        Opener()(url);
+        Opener()(safe);
     else
-        SpawnBrowser(url);
+        SpawnBrowser(safe);
     return true;
 }
 

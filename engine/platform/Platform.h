@@ -14,8 +14,13 @@ class Platform {
     /// address is logged instead. True when the address was accepted.
     static bool OpenURL(const std::string& url);
 
-    /// Checks an address without opening it; on refusal `reason` tells why.
+    /// Checks an address without opening it; on refusal `reason` tells why. Path, query and
+    /// fragment may hold only what RFC 3986 allows there (no quotes ", no <, >, \, ^, `, {, |, },
+    /// every % an escape); the port is a number from 1 to 65535.
     static bool ValidateURL(const std::string& url, std::string* reason = nullptr);
+    /// A valid address as it is opened: the characters of path, query and fragment that a shell
+    /// gives meaning to (' ( ) * ; $ !) percent-encoded.
+    static std::string SafeURL(const std::string& url);
 
     /// Replaces the opener of accepted addresses (tests; nullptr restores the default).
     static void SetUrlOpener(std::function<void(const std::string&)> opener);

@@ -4,11 +4,12 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/SceneLoader.h"
 
 namespace engine {
 
@@ -32,15 +33,23 @@ std::string ServiceSettings::Get(const std::string& key) {
     if (const char* v = std::getenv(EnvironmentName(key).c_str()); v && *v)
         return v;
     const std::string path = UserDataDirectory() + "/services.json";
-    std::ifstream in(path);
-    if (!in)
+    std::string text, why;
+    if (!std::filesystem::exists(path))
         return {};
+    if (!ReadTextFile(path, text, &why)) {
+        Log::Warningf("{}: cannot read the settings file ({})", path, why);
+        return {};
+    }
+    // The file holds secrets: a complaint names the file and the place, never what was read
+    // there (the parser's own messages quote the bytes).
     try {
-        const nlohmann::json j = nlohmann::json::parse(in);
+        const nlohmann::json j = nlohmann::json::parse(text);
         if (j.is_object() && j.contains(key) && j[key].is_string())
             return j[key].get<std::string>();
-    } catch (const std::exception& e) {
-        Log::Warningf("{}: not a readable settings file ({})", path, e.what());
+    } catch (const nlohmann::json::parse_error& e) {
+        Log::Warningf("{}: not a readable settings file (malformed JSON at byte {})", path, e.byte);
+    } catch (const std::exception&) {
+        Log::Warningf("{}: not a readable settings file", path);
     }
     return {};
 }
@@ -57,10 +66,8 @@ void ServiceSettings::ClearOverrides() {
 }
 
 std::string ServiceSettings::Mask(const std::string& secret) {
-    if (secret.empty())
-        return "(empty)";
-    const std::string head = secret.size() >= 12 ? secret.substr(0, 4) : std::string();
-    return head + "****(" + std::to_string(secret.size()) + " characters)";
+    // Neither a part of the secret nor its length: both narrow down a guess.
+    return secret.empty() ? "(empty)" : "****";
 }
 
 }  // namespace engine

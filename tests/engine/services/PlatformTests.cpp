@@ -61,6 +61,45 @@ TEST_F(PlatformTest, OnlyHttpAndHttpsAddressesAreOpened) {
                                                 "HTTP://example.com:8080/"}));
 }
 
+TEST_F(PlatformTest, AddressesHoldOnlyWhatTheirPartsAllowAndShellCharactersAreEncoded) {
+    const char* refused[] = {
+        "https://example.com:-1/",  "https://example.com:0/",      "https://example.com:65536/",
+        "https://example.com:80x/", "https://example.com:/",       "https://[::1/",
+        "https://example.com/a\"b", "https://example.com/?q=`id`", "https://example.com/a|b",
+        "https://example.com/a<b>", "https://example.com/a\\b",    "https://example.com/{x}",
+        "https://example.com/100%", "https://example.com/%zz",     "https://example.com/#a#b",
+    };
+    for (const char* url : refused)
+        EXPECT_FALSE(Platform::ValidateURL(url)) << url;
+    std::vector<std::string> opened;
+    Platform::SetUrlOpener([&](const std::string& u) { opened.push_back(u); });
+    EXPECT_TRUE(Platform::OpenURL("https://example.com/a'b;$(reboot)!*?x=1&y=it's"));
+    EXPECT_TRUE(Platform::OpenURL("https://[::1]:8443/p%20q?lang=en#top"));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.com/a%27b%3B%24%28reboot%29%21%2A?x=1&y=it%27s",
+                                        "https://[::1]:8443/p%20q?lang=en#top"}));
+}
+
+TEST_F(PlatformTest, SecretsAreMaskedWithoutAPartOrTheirLengthAndADamagedSettingsFileIsNotQuoted) {
+    const std::string secret = "sk-0123456789abcdefXYZ";
+    const std::string masked = ServiceSettings::Mask(secret);
+    EXPECT_EQ(masked.find("sk-0"), std::string::npos) << masked;
+    EXPECT_EQ(masked.find(std::to_string(secret.size())), std::string::npos) << masked;
+    EXPECT_EQ(ServiceSettings::Mask("short"), ServiceSettings::Mask(secret));
+    EXPECT_NE(ServiceSettings::Mask(""), masked);
+
+    const std::string dir = testsupport::TempDir("services");
+    ::setenv("SWL_DATA_DIR", dir.c_str(), 1);
+    std::ofstream(dir + "/services.json") << R"({"facebook.appId": "sk-0123456789abcdefXYZ)";
+    LogCapture cap;
+    EXPECT_EQ(ServiceSettings::Get("facebook.appId"), "");
+    ::unsetenv("SWL_DATA_DIR");
+    ASSERT_TRUE(cap.Contains(LogLevel::Warning, "services.json"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Warning, "at byte"));
+    for (const auto& e : cap.Entries())
+        EXPECT_EQ(e.message.find("0123456789"), std::string::npos) << e.message;
+}
+
 TEST_F(PlatformTest, HapticPulsesAreCountedWithoutADevice) {
     Haptics::ResetCount();
     Haptics::LightImpact();
@@ -117,7 +156,8 @@ TEST_F(PlatformTest, ServiceLayersRecordTheirCallsAndAppendTheEventLog) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("tok-1234567890abcdef"), std::string::npos);
     EXPECT_EQ(text.find("gamekey-0123456789"), std::string::npos);
-    EXPECT_NE(text.find("tok-****"), std::string::npos);
+    EXPECT_NE(text.find("\"****\""), std::string::npos);
+    EXPECT_EQ(text.find("tok-"), std::string::npos);
 }
 
 TEST_F(PlatformTest, LayersRefuseCallsTheServicesWouldRefuse) {
