@@ -1,23 +1,95 @@
 #!/usr/bin/env bash
-# Builds the save file reader's libFuzzer target with clang and runs it for a bounded time
-# (SWL_FUZZ_SECONDS, 60 by default). Exits non-zero when the fuzzer finds a crash.
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each
+# for a bounded time: SWL_FUZZ_SECONDS each (60 by default), or SWL_FUZZ_RUNS executions each when
+# set. First replays the inputs kept in tests/fuzz/regressions/<target>/. Exits non-zero when a
+# fuzzer finds a crash, a leak, undefined behaviour or a hang; the input is left in
+# build/fuzz/artifacts/ (add it to tests/fuzz/regressions/<target>/ once fixed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${SWL_FUZZ_SECONDS:-60}"
+runs="${SWL_FUZZ_RUNS:-}"
+jobs="${SWL_JOBS:-$(nproc)}"
 out=build/fuzz
-mkdir -p "$out/corpus" "$out/artifacts"
+targets=(save_reader_fuzz prefs_reader_fuzz scene_loader_fuzz)
 
-sources=(tests/fuzz/SaveReaderFuzz.cpp game/save/*.cpp engine/core/Log.cpp)
-clang++ -std=c++20 -O2 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -fno-omit-frame-pointer -Wall -Wextra -I. "${sources[@]}" -lfmt -o "$out/save_reader_fuzz"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
 
-# Seeds: an empty store, the one-int file, and a store with texts, so mutation starts from real files.
-printf '' >"$out/corpus/empty"
-printf '\x01\x00\x02\x01\x00\x00\x01\x00' >"$out/corpus/one-int"
-printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03abc\x80\x01' >"$out/corpus/texts"
+mkdir -p "$out/artifacts"
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t"
+done
+
+# Seeds: real files, so that mutation starts from what the readers meet in play.
+save="$out/corpus/save_reader_fuzz"
+printf '' >"$save/empty"
+printf '\x01\x00\x02\x01\x00\x00\x01\x00' >"$save/one-int"
+printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03abc\x80\x01' >"$save/texts"
+cp assets/scenes/*.json assets/samples/*.json assets/scenes.json "$out/corpus/scene_loader_fuzz/" 2>/dev/null || true
+cp assets/prefabs/*.json "$out/corpus/scene_loader_fuzz/" 2>/dev/null || true
+prefs="$out/corpus/prefs_reader_fuzz"
+cat >"$prefs/game.json" <<'JSON'
+{
+ "CurrentScene": {"t": "i", "v": 3},
+ "Money": {"t": "i", "v": 1250},
+ "Haptic": {"t": "i", "v": 1},
+ "Volume": {"t": "f", "v": 0.75},
+ "Odd": {"t": "f", "v": "nan"},
+ "Name": {"t": "s", "v": "LEVEL {0}"}
+}
+JSON
+cp assets/materials/*.json "$prefs/" 2>/dev/null || true
+
+# Words of the formats, so that mutation finds keys and kinds sooner.
+cat >"$out/json.dict" <<'DICT'
+"\"objects\""
+"\"children\""
+"\"components\""
+"\"type\""
+"\"fields\""
+"\"prefab\""
+"\"overrides\""
+"\"ref\""
+"\"path\""
+"\"id\""
+"\"position\""
+"\"rotation\""
+"\"scale\""
+"\"engine::"
+"\"t\""
+"\"v\""
+"\"i\""
+"\"f\""
+"\"s\""
+"\"nan\""
+"1e400"
+"-1e300"
+"2147483648"
+"["
+"{"
+"null"
+"true"
+DICT
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$out/save_reader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -print_final_stats=1 -artifact_prefix="$out/artifacts/" "$out/corpus"
+
+bound=(-max_total_time="$seconds")
+[ -n "$runs" ] && bound=(-runs="$runs")
+
+status=0
+for t in "${targets[@]}"; do
+  bin="$out/tests/fuzz/$t"
+  regressions="tests/fuzz/regressions/$t"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    echo "== $t: replaying $regressions"
+    "$bin" -runs=1 "$regressions"/* || status=1
+  fi
+  dict=()
+  [ "$t" != save_reader_fuzz ] && dict=(-dict="$out/json.dict")
+  echo "== $t: fuzzing (${runs:+$runs runs}${runs:-$seconds s})"
+  "$bin" "${bound[@]}" "${dict[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" || status=1
+done
+exit "$status"
