@@ -37,7 +37,8 @@ Object::Object() {
 Object::~Object() {
     auto& t = Slots();
     // Generations wrap after 2^32 reuses of one slot; unsigned arithmetic keeps that defined.
-    ++t.generation[slot_];
+    if (++t.generation[slot_] == kNoGeneration)
+        ++t.generation[slot_];
     t.used[slot_] = false;
     t.free.push_back(slot_);
     --t.live;

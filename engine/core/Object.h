@@ -31,6 +31,9 @@ class Object {
 
     /// True while the slot still belongs to this object. Inline: every Ref test and the signal
     /// bus's delivery run through it.
+    /// A generation that no live object ever has, free for callers to mark "no object".
+    static constexpr std::uint32_t kNoGeneration = 0xFFFFFFFFu;
+
     static bool IsAlive(std::uint32_t slot, std::uint32_t generation) {
         // A slot's generation moves on when its object is destroyed, so a match means alive.
         return slot < slotCount_ && generations_[slot] == generation;

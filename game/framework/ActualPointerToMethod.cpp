@@ -17,11 +17,20 @@ MethodHandle MethodHandle::Of(const engine::MethodInfo& method) {
     return h;
 }
 
+MethodHandle MethodHandle::Nothing() {
+    MethodHandle h;
+    h._thunk = [](const unsigned char*, void*, const void*) {};
+    return h;
+}
+
 ActualPointerToMethod::ActualPointerToMethod(const void* identity, void* self, const engine::Object* object,
                                              MethodHandle info)
-    : _obj(identity), _self(self), _info(info), _callable(identity && self && info) {
+    : _info(info), _self(self), _obj(identity) {
+    // An entry without a receiver or a method is kept (it still counts and unsubscribes) but calls
+    // nothing: it gets the handler that does nothing, so delivery needs no test for it.
+    if (!(identity && self && info))
+        _info = MethodHandle::Nothing();
     if (object) {
-        _isSceneObject = true;
         _slot = object->Slot();
         _generation = object->Generation();
     }

@@ -25,6 +25,8 @@ class MethodHandle {
     }
     /// A method of the type registry (invokeRaw is called with a pointer to the record).
     static MethodHandle Of(const engine::MethodInfo& method);
+    /// A handler that does nothing (it still compares unequal to every real one).
+    static MethodHandle Nothing();
 
     explicit operator bool() const { return _thunk != nullptr; }
     bool operator==(const MethodHandle& o) const {
@@ -82,9 +84,8 @@ class ActualPointerToMethod {
     /// handler is caught and its trace written to the error log; the caller goes on. Touches no
     /// member after the call, since the handler may change the list that holds this entry.
     void CallAll(const void* data) const {
-        if (!_callable)
-            return;
-        if (_isSceneObject && !engine::Object::IsAlive(_slot, _generation))
+        // Plain receivers (no scene object) are always called.
+        if (_generation != kPlain && !engine::Object::IsAlive(_slot, _generation))
             return;
         try {
             _info.Call(_self, data);
@@ -99,13 +100,15 @@ class ActualPointerToMethod {
     }
 
   private:
-    const void* _obj = nullptr;
-    void* _self = nullptr;
+    // Hot fields first: delivery reads the handler, the receiver and its liveness only.
     MethodHandle _info;
+    void* _self = nullptr;
     std::uint32_t _slot = 0;
-    std::uint32_t _generation = 0;
-    bool _isSceneObject = false;
-    bool _callable = false;  // a receiver and a method: entries without are stored, never called
+    std::uint32_t _generation = kPlain;
+    const void* _obj = nullptr;
+
+    // Marks a receiver that is no scene object.
+    static constexpr std::uint32_t kPlain = engine::Object::kNoGeneration;
 
     static void LogFailure();
 };
