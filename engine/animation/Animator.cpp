@@ -88,12 +88,56 @@ void Animator::SetTrigger(const std::string& name) {
         Log::Warningf("Animator on '{}': no trigger named '{}'", GetGameObject()->GetName(), name);
         return;
     }
-    if (!IsTriggerSet(name))
+    if (!IsTriggerSet(name)) {
         armed_.push_back(name);
+        RefreshArmedBits();
+    }
 }
 
 void Animator::ResetTrigger(const std::string& name) {
-    std::erase(armed_, name);
+    if (std::erase(armed_, name))
+        RefreshArmedBits();
+}
+
+void Animator::Resolve() const {
+    const AnimatorController* c = controller.get();
+    if (c == resolvedFor_ &&
+        (!c || (c->states.size() == resolvedStates_ && c->transitions.size() == resolvedTransitions_ &&
+                c->triggers.size() == resolvedTriggers_)))
+        return;
+    resolvedFor_ = c;
+    clips_.clear();
+    transitionTrigger_.clear();
+    if (!c) {
+        resolvedStates_ = resolvedTransitions_ = resolvedTriggers_ = 0;
+        return;
+    }
+    resolvedStates_ = c->states.size();
+    resolvedTransitions_ = c->transitions.size();
+    resolvedTriggers_ = c->triggers.size();
+    for (const AnimatorState& st : c->states)
+        clips_.push_back(st.clip.empty() ? nullptr : FindClip(st.clip));
+    for (const AnimatorTransition& t : c->transitions) {
+        int bit = -1;
+        if (!t.trigger.empty()) {
+            auto it = std::find(c->triggers.begin(), c->triggers.end(), t.trigger);
+            const auto index = it - c->triggers.begin();
+            bit = it != c->triggers.end() && index < 64 ? static_cast<int>(index) : -2;
+        }
+        transitionTrigger_.push_back(bit);
+    }
+}
+
+void Animator::RefreshArmedBits() {
+    armedBits_ = 0;
+    bitsFor_ = controller.get();
+    bitsTriggers_ = controller ? controller->triggers.size() : 0;
+    if (!controller)
+        return;
+    const auto& names = controller->triggers;
+    for (std::size_t i = 0; i < names.size() && i < 64; ++i)
+        if (IsTriggerSet(names[i]))
+            armedBits_ |= std::uint64_t{1} << i;
 }
 
 bool Animator::IsTriggerSet(const std::string& name) const {
@@ -154,8 +198,8 @@ float Animator::LengthOf(int state) const {
 const ProceduralClip* Animator::ClipOf(int state) const {
     if (state < 0 || !controller)
         return nullptr;
-    const std::string& clip = controller->states[state].clip;
-    return clip.empty() ? nullptr : FindClip(clip);
+    Resolve();
+    return static_cast<std::size_t>(state) < clips_.size() ? clips_[std::size_t(state)] : nullptr;
 }
 
 void Animator::EnterState(int state, float normalizedTime, float blend) {
@@ -181,15 +225,20 @@ void Animator::EnterState(int state, float normalizedTime, float blend) {
 
 bool Animator::TryTransitions() {
     const auto& ts = controller->transitions;
+    Resolve();
+    if (bitsFor_ != controller.get() || bitsTriggers_ != controller->triggers.size())
+        RefreshArmedBits();
     // Transitions from any state first, then those of the current state, each in file order.
     for (int pass = 0; pass < 2; ++pass) {
-        for (const AnimatorTransition& t : ts) {
+        for (std::size_t i = 0; i < ts.size(); ++i) {
+            const AnimatorTransition& t = ts[i];
             if (pass == 0 ? t.from != -1 : t.from != state_)
                 continue;
             if (t.from == -1 && t.to == state_ && !t.canTransitionToSelf)
                 continue;
             if (!t.trigger.empty()) {
-                if (!IsTriggerSet(t.trigger))
+                const int bit = transitionTrigger_[i];
+                if (bit >= 0 ? !(armedBits_ >> bit & 1) : !IsTriggerSet(t.trigger))
                     continue;
                 ResetTrigger(t.trigger);
             } else if (!(t.exitTime && GetNormalizedTime() >= *t.exitTime)) {
@@ -320,7 +369,11 @@ AnimatorBone* Animator::BindBone(Bone b) {
 
 void Animator::ApplyPose(float dtForRoot) {
     const ProceduralClip* cur = ClipOf(state_);
-    const ProceduralClip* prev = blendFrom_ >= 0 ? ClipOf(blendFrom_) : nullptr;
+    const bool poseBones = cullingMode == AnimatorCullingMode::AlwaysAnimate || World::Get().IsBeingDrawn();
+    // Unposed bodies only need the clip for root motion, and then only the current one.
+    const ProceduralClip* prev = poseBones && blendFrom_ >= 0 ? ClipOf(blendFrom_) : nullptr;
+    if (!poseBones && !(cur && cur->rootMotion))
+        return;
     if (!cur && !prev)
         return;
     auto sample = [&](int state, float time, const ProceduralClip* clip, ClipPose& out) {
@@ -336,7 +389,6 @@ void Animator::ApplyPose(float dtForRoot) {
         sample(blendFrom_, blendFromTime_, prev, b);
         w = Smooth(blendElapsed_ / std::max(blendDuration_, 1e-6f));
     }
-    const bool poseBones = cullingMode == AnimatorCullingMode::AlwaysAnimate || World::Get().IsBeingDrawn();
     for (int i = 0; poseBones && i < kBoneCount; ++i) {
         AnimatorBone* bone = BindBone(static_cast<Bone>(i));
         if (!bone)

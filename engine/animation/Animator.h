@@ -102,8 +102,21 @@ class Animator : public Component {
     AnimatorBone* BindBone(Bone b);
     const ProceduralClip* ClipOf(int state) const;
     float LengthOf(int state) const;
+    /// Brings the per-controller lookups below up to date with the controller.
+    void Resolve() const;
+    void RefreshArmedBits();
 
     std::vector<std::string> armed_;
+    // Every frame walks the transitions and poses from the state's clip; names would be compared
+    // each time. The controller's clips and trigger indices are looked up once per controller
+    // (and again when its lists change size), and armed triggers are mirrored as bits.
+    mutable const AnimatorController* resolvedFor_ = nullptr;
+    mutable std::size_t resolvedStates_ = 0, resolvedTransitions_ = 0, resolvedTriggers_ = 0;
+    mutable std::vector<const ProceduralClip*> clips_;
+    mutable std::vector<int> transitionTrigger_;  // bit of the trigger, -1 none, -2 compare by name
+    std::uint64_t armedBits_ = 0;
+    const AnimatorController* bitsFor_ = nullptr;
+    std::size_t bitsTriggers_ = 0;
     std::vector<AnimatorBone> bones_;
     std::array<int, kBoneCount> boneIndex_{};
     bool bonesLooked_ = false;
