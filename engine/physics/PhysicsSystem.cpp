@@ -114,6 +114,12 @@ struct PhysicsSystem::BodyRec {
     bool hasLast = false;
     Vector3 lastPos{0};
     Quaternion lastRot{1, 0, 0, 0};
+    // A body that follows its transform gets its velocity from the last step's move, derived
+    // when someone asks (most never do): the pose before that move and the step's length.
+    mutable bool velocityPending = false;
+    Vector3 fromPos{0};
+    Quaternion fromRot{1, 0, 0, 0};
+    float velocityDt = 0;
     std::vector<std::uint32_t> colliders;  // slots, rebuilt each simulated step
 };
 
@@ -300,6 +306,7 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
         return;
     std::size_t slot = std::size_t(b.slot_);
     BodyRec& rec = *bodies_[slot];
+    SettleVelocity(rec);
     // Keep what the simulation knew, so a body that comes back carries on.
     if (rec.bt) {
         b.velocity_ = FromBt(rec.bt->getLinearVelocity());
@@ -382,9 +389,26 @@ Rigidbody* PhysicsSystem::FindOwner(const Collider& c) const {
 
 // ------------------------------------------------------------------ body state
 
+void PhysicsSystem::SettleVelocity(const BodyRec& rec) const {
+    if (!rec.velocityPending)
+        return;
+    rec.velocityPending = false;
+    Rigidbody& b = *rec.body;
+    const float dt = rec.velocityDt;
+    b.velocity_ = (rec.lastPos - rec.fromPos) / dt;
+    Quaternion dq = rec.lastRot * glm::inverse(rec.fromRot);
+    if (dq.w < 0)
+        dq = -dq;
+    float angle = 2.0f * std::acos(std::clamp(dq.w, -1.0f, 1.0f));
+    Vector3 axis(dq.x, dq.y, dq.z);
+    float len = glm::length(axis);
+    b.angularVelocity_ = len > 1e-6f ? axis / len * (angle / dt) : Vector3(0);
+}
+
 Vector3 PhysicsSystem::BodyVelocity(const Rigidbody& b) const {
     if (b.slot_ >= 0) {
         const BodyRec& rec = *bodies_[std::size_t(b.slot_)];
+        SettleVelocity(rec);
         if (rec.bt && b.IsDynamic())
             return FromBt(rec.bt->getLinearVelocity());
     }
@@ -392,6 +416,8 @@ Vector3 PhysicsSystem::BodyVelocity(const Rigidbody& b) const {
 }
 
 void PhysicsSystem::SetBodyVelocity(Rigidbody& b, const Vector3& v) {
+    if (b.slot_ >= 0)
+        SettleVelocity(*bodies_[std::size_t(b.slot_)]);
     Vector3 masked = v * LinearMask(b._constraints);
     b.velocity_ = masked;
     if (b.slot_ >= 0)
@@ -404,6 +430,7 @@ void PhysicsSystem::SetBodyVelocity(Rigidbody& b, const Vector3& v) {
 Vector3 PhysicsSystem::BodyAngularVelocity(const Rigidbody& b) const {
     if (b.slot_ >= 0) {
         const BodyRec& rec = *bodies_[std::size_t(b.slot_)];
+        SettleVelocity(rec);
         if (rec.bt && b.IsDynamic())
             return FromBt(rec.bt->getAngularVelocity());
     }
@@ -411,6 +438,8 @@ Vector3 PhysicsSystem::BodyAngularVelocity(const Rigidbody& b) const {
 }
 
 void PhysicsSystem::SetBodyAngularVelocity(Rigidbody& b, const Vector3& w) {
+    if (b.slot_ >= 0)
+        SettleVelocity(*bodies_[std::size_t(b.slot_)]);
     Vector3 masked = w * AngularMask(b._constraints);
     b.angularVelocity_ = masked;
     if (b.slot_ >= 0)
@@ -539,14 +568,10 @@ void PhysicsSystem::ApplyMoves(float dt) {
             Vector3 p = t.GetPosition();
             Quaternion q = t.GetRotation();
             if (rec.hasLast && dt > 0) {
-                b.velocity_ = (p - rec.lastPos) / dt;
-                Quaternion dq = q * glm::inverse(rec.lastRot);
-                if (dq.w < 0)
-                    dq = -dq;
-                float angle = 2.0f * std::acos(std::clamp(dq.w, -1.0f, 1.0f));
-                Vector3 axis(dq.x, dq.y, dq.z);
-                float len = glm::length(axis);
-                b.angularVelocity_ = len > 1e-6f ? axis / len * (angle / dt) : Vector3(0);
+                rec.fromPos = rec.lastPos;
+                rec.fromRot = rec.lastRot;
+                rec.velocityDt = dt;
+                rec.velocityPending = true;
             }
             rec.lastPos = p;
             rec.lastRot = q;
@@ -665,6 +690,7 @@ void PhysicsSystem::OnFixedStep(float dt) {
                 sig = (sig ^ (std::uint64_t(colliders_[i].collider->id_) * 31 + ShapeSignature(shapes_[i]))) *
                       1099511628211ull;
             btTransform pose = PoseOf(t);
+            SettleVelocity(rec);
             if (!rec.bt || sig != rec.signature || dynamic != rec.wasDynamic) {
                 Vector3 v = rec.bt && rec.wasDynamic ? FromBt(rec.bt->getLinearVelocity()) : b.velocity_;
                 Vector3 w =

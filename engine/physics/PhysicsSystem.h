@@ -103,6 +103,7 @@ class PhysicsSystem : public EngineSystem {
     struct Delivery;
 
     Rigidbody* FindOwner(const Collider& c) const;
+    void SettleVelocity(const BodyRec& rec) const;
     void UpdateShapes(bool all);
     void ApplyMoves(float dt);
     void MarkBodiesNearDynamic(float dt);
