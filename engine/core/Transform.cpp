@@ -35,6 +35,16 @@ void Transform::Recompute() const {
         worldRotation_ = localRotation_;
     }
     dirty_ = false;
+    inverseValid_ = false;
+}
+
+const Matrix4& Transform::WorldToLocalCached() const {
+    const Matrix4& m = LocalToWorld();
+    if (!inverseValid_) {
+        inverse_ = glm::inverse(m);
+        inverseValid_ = true;
+    }
+    return inverse_;
 }
 
 const Matrix4& Transform::LocalToWorld() const {
@@ -82,7 +92,7 @@ Vector3 Transform::GetLossyScale() const {
 
 void Transform::SetPosition(const Vector3& p) {
     Transform* parent = GetParent();
-    SetLocalPosition(parent ? Vector3(glm::inverse(parent->LocalToWorld()) * Vector4(p, 1)) : p);
+    SetLocalPosition(parent ? Vector3(parent->WorldToLocalCached() * Vector4(p, 1)) : p);
 }
 
 void Transform::SetRotation(const Quaternion& r) {

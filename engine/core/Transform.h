@@ -37,9 +37,11 @@ class Transform final : public Component {
     void SetForward(const Vector3& f) { SetRotation(math::LookRotation(f)); }
 
     const Matrix4& LocalToWorld() const;
-    Matrix4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+    Matrix4 WorldToLocal() const { return WorldToLocalCached(); }
     Vector3 TransformPoint(const Vector3& p) const { return Vector3(LocalToWorld() * Vector4(p, 1)); }
-    Vector3 InverseTransformPoint(const Vector3& p) const { return Vector3(WorldToLocal() * Vector4(p, 1)); }
+    Vector3 InverseTransformPoint(const Vector3& p) const {
+        return Vector3(WorldToLocalCached() * Vector4(p, 1));
+    }
     Vector3 TransformDirection(const Vector3& d) const { return GetRotation() * d; }
     Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(GetRotation()) * d; }
 
@@ -77,13 +79,18 @@ class Transform final : public Component {
     friend class SceneLoader;
     void MarkDirty();
     void Recompute() const;
+    /// The inverse of the world matrix, kept until the pose changes: a parent's children are often
+    /// all placed in world space in one frame (a row of a crowd), each asking for it.
+    const Matrix4& WorldToLocalCached() const;
 
     Vector3 localPosition_{0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
     mutable Matrix4 world_{1};
     mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable Matrix4 inverse_{1};
     mutable bool dirty_ = true;
+    mutable bool inverseValid_ = false;
     mutable std::uint32_t version_ = 0;
 };
 
