@@ -5,8 +5,12 @@
 // measurement.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -97,8 +101,120 @@ void BM_FormationStep(benchmark::State& state) {
     }
 }
 
+// The floor for BM_Level1Frame: the same per-unit work of a running crowd in flat arrays, with no
+// objects, components or hierarchy. The lead advances and steers, each row follows the lead's
+// trail and turns to face along it, every unit eases onto its dot in its row (a world matrix and
+// a capsule's bounds per unit, an animation clock), and a grid contact pass over the units finds
+// the touching pairs and the pairs that began and ended touching. The frame's ratio to this, in
+// the same run, is what the object model costs.
+void BM_FlatCrowdFrame(benchmark::State& state) {
+    const int units = static_cast<int>(state.range(0));
+    constexpr int kPerRow = 8;
+    constexpr float kSpacing = 0.6f, kRadius = 0.25f, kCell = 1.0f;
+    const int rows = (units + kPerRow - 1) / kPerRow;
+    struct Row {
+        engine::Vector3 pos{0};
+        engine::Quaternion rot{1, 0, 0, 0};
+    };
+    std::vector<Row> row(static_cast<std::size_t>(rows));
+    std::vector<engine::Vector3> dot(static_cast<std::size_t>(units)), local(dot.size()), lo(dot.size()),
+        hi(dot.size());
+    std::vector<engine::Matrix4> world(dot.size());
+    std::vector<float> clock(dot.size(), 0.0f);
+    for (int i = 0; i < units; ++i) {
+        dot[std::size_t(i)] = {(static_cast<float>(i % kPerRow) - kPerRow / 2.0f) * kSpacing, 0, 0};
+        local[std::size_t(i)] = dot[std::size_t(i)] + engine::Vector3(0, 0, 0.3f);
+    }
+    // The lead's trail: rows read the pose it had a few steps back.
+    const std::size_t trailLength = static_cast<std::size_t>(rows) * 9 + 1;
+    std::vector<Row> trail(trailLength);
+    std::size_t head = 0;
+    Row lead;
+    std::vector<std::uint32_t> cellOf(dot.size()), order(dot.size());
+    std::vector<std::uint64_t> pairs, previous, began, ended;
+    std::vector<std::uint32_t> counts;
+    long long frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        const float steer = 0.01f * std::sin(static_cast<float>(frame) * 0.03f);
+        lead.rot = glm::normalize(glm::angleAxis(steer, engine::Vector3(0, 1, 0)) * lead.rot);
+        lead.pos += lead.rot * engine::Vector3(0, 0, 0.07f);
+        head = (head + 1) % trailLength;
+        trail[head] = lead;
+        for (int r = 0; r < rows; ++r) {
+            const Row& target = trail[(head + trailLength - std::size_t(r) * 9) % trailLength];
+            Row& w = row[std::size_t(r)];
+            const engine::Vector3 d = target.pos - w.pos;
+            if (glm::length(d) > 1e-6f) {
+                const engine::Quaternion look = engine::math::LookRotation(d);
+                if (engine::math::Angle(look, w.rot) > 0.01f)
+                    w.rot = look;
+            }
+            w.pos += d;
+        }
+        for (std::size_t i = 0; i < dot.size(); ++i) {
+            local[i] += (dot[i] - local[i]) * 0.1f;
+            const Row& w = row[i / kPerRow];
+            world[i] = engine::math::TRS(w.pos, w.rot, engine::Vector3(1)) *
+                       engine::math::TRS(local[i], engine::math::Identity(), engine::Vector3(1));
+            const engine::Vector3 a(world[i] * engine::Vector4(0, kRadius, 0, 1));
+            const engine::Vector3 b(world[i] * engine::Vector4(0, 1.0f - kRadius, 0, 1));
+            lo[i] = glm::min(a, b) - engine::Vector3(kRadius);
+            hi[i] = glm::max(a, b) + engine::Vector3(kRadius);
+            clock[i] += kFrame;
+        }
+        // Contacts: units binned into a grid on the ground, pairs tested against the 3x3 cells
+        // around each, then compared with the last frame's pairs.
+        constexpr std::uint32_t kGrid = 64;
+        counts.assign(kGrid * kGrid + 1, 0);
+        auto cellAt = [&](float x, float z) {
+            const auto cx = static_cast<std::uint32_t>(static_cast<int>(std::floor(x / kCell)) & (kGrid - 1));
+            const auto cz = static_cast<std::uint32_t>(static_cast<int>(std::floor(z / kCell)) & (kGrid - 1));
+            return cz * kGrid + cx;
+        };
+        for (std::size_t i = 0; i < dot.size(); ++i)
+            ++counts[(cellOf[i] = cellAt(lo[i].x, lo[i].z)) + 1];
+        for (std::size_t c = 1; c < counts.size(); ++c)
+            counts[c] += counts[c - 1];
+        std::vector<std::uint32_t> fill(counts.begin(), counts.end() - 1);
+        for (std::size_t i = 0; i < dot.size(); ++i)
+            order[fill[cellOf[i]]++] = static_cast<std::uint32_t>(i);
+        pairs.clear();
+        for (std::size_t i = 0; i < dot.size(); ++i) {
+            const int cx = static_cast<int>(cellOf[i] % kGrid), cz = static_cast<int>(cellOf[i] / kGrid);
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const std::uint32_t c = static_cast<std::uint32_t>((cz + dz) & int(kGrid - 1)) * kGrid +
+                                            static_cast<std::uint32_t>((cx + dx) & int(kGrid - 1));
+                    for (std::uint32_t k = counts[c]; k < counts[c + 1]; ++k) {
+                        const std::uint32_t j = order[k];
+                        if (j <= i)
+                            continue;
+                        if (lo[i].x <= hi[j].x && lo[j].x <= hi[i].x && lo[i].y <= hi[j].y &&
+                            lo[j].y <= hi[i].y && lo[i].z <= hi[j].z && lo[j].z <= hi[i].z)
+                            pairs.push_back(std::uint64_t(i) << 32 | j);
+                    }
+                }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        began.clear();
+        ended.clear();
+        std::set_difference(pairs.begin(), pairs.end(), previous.begin(), previous.end(),
+                            std::back_inserter(began));
+        std::set_difference(previous.begin(), previous.end(), pairs.begin(), pairs.end(),
+                            std::back_inserter(ended));
+        std::swap(pairs, previous);
+        benchmark::DoNotOptimize(world.data());
+        benchmark::DoNotOptimize(began.size() + ended.size());
+        benchmark::ClobberMemory();
+    }
+    state.counters["units"] = units;
+    state.counters["pairs"] = static_cast<double>(previous.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_FlatCrowdFrame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Frame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FormationStep)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
