@@ -421,11 +421,15 @@ void Animator::ApplyPose(float dtForRoot) {
 }
 
 void AnimationSystem::OnUpdate(float dt) {
-    // Snapshot as weak references: an event may enable, disable or destroy animators.
-    std::vector<Ref<Animator>> list(animators.begin(), animators.end());
+    // Snapshot as weak references: an event may enable, disable or destroy animators. The
+    // snapshot's storage is kept from frame to frame.
+    std::vector<Ref<Animator>> list = std::move(snapshot_);
+    list.assign(animators.begin(), animators.end());
     for (auto& a : list)
         if (Animator* p = a.Get(); p && p->IsActiveAndEnabled())
             p->Advance(dt);
+    list.clear();
+    snapshot_ = std::move(list);
 }
 
 }  // namespace engine

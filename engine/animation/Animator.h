@@ -136,6 +136,9 @@ class AnimationSystem : public EngineSystem {
     void OnUpdate(float dt) override;
     int Order() const override { return -10; }
     std::vector<Animator*> animators;
+
+  private:
+    std::vector<Ref<Animator>> snapshot_;
 };
 
 }  // namespace engine
