@@ -108,6 +108,10 @@ void Animator::Resolve() const {
     resolvedFor_ = c;
     clips_.clear();
     transitionTrigger_.clear();
+    anyFire_.clear();
+    fromStart_.clear();
+    fromOrder_.clear();
+    byName_ = false;
     if (!c) {
         resolvedStates_ = resolvedTransitions_ = resolvedTriggers_ = 0;
         return;
@@ -125,6 +129,34 @@ void Animator::Resolve() const {
             bit = it != c->triggers.end() && index < 64 ? static_cast<int>(index) : -2;
         }
         transitionTrigger_.push_back(bit);
+    }
+    // Per state: the triggers that can take a transition from any state out of it, and the
+    // transitions from it in file order.
+    const std::size_t n = c->states.size();
+    anyFire_.assign(n, 0);
+    fromStart_.assign(n + 1, 0);
+    for (std::size_t i = 0; i < c->transitions.size(); ++i) {
+        const AnimatorTransition& t = c->transitions[i];
+        if (t.from == -1) {
+            if (transitionTrigger_[i] < 0) {
+                byName_ = true;  // by name, or without a trigger: the general walk
+                continue;
+            }
+            for (std::size_t st = 0; st < n; ++st)
+                if (!(t.to == static_cast<int>(st) && !t.canTransitionToSelf))
+                    anyFire_[st] |= std::uint64_t{1} << transitionTrigger_[i];
+        } else if (t.from >= 0 && static_cast<std::size_t>(t.from) < n) {
+            ++fromStart_[std::size_t(t.from) + 1];
+        }
+    }
+    for (std::size_t st = 0; st < n; ++st)
+        fromStart_[st + 1] += fromStart_[st];
+    fromOrder_.assign(std::size_t(fromStart_[n]), 0);
+    std::vector<int> fill(fromStart_.begin(), fromStart_.end() - 1);
+    for (std::size_t i = 0; i < c->transitions.size(); ++i) {
+        const int from = c->transitions[i].from;
+        if (from >= 0 && static_cast<std::size_t>(from) < n)
+            fromOrder_[std::size_t(fill[std::size_t(from)]++)] = static_cast<int>(i);
     }
 }
 
@@ -228,26 +260,46 @@ bool Animator::TryTransitions() {
     Resolve();
     if (bitsFor_ != controller.get() || bitsTriggers_ != controller->triggers.size())
         RefreshArmedBits();
-    // Transitions from any state first, then those of the current state, each in file order.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < ts.size(); ++i) {
-            const AnimatorTransition& t = ts[i];
-            if (pass == 0 ? t.from != -1 : t.from != state_)
-                continue;
-            if (t.from == -1 && t.to == state_ && !t.canTransitionToSelf)
-                continue;
-            if (!t.trigger.empty()) {
-                const int bit = transitionTrigger_[i];
-                if (bit >= 0 ? !(armedBits_ >> bit & 1) : !IsTriggerSet(t.trigger))
-                    continue;
-                ResetTrigger(t.trigger);
-            } else if (!(t.exitTime && GetNormalizedTime() >= *t.exitTime)) {
-                continue;
-            }
-            EnterState(t.to, 0, t.duration);
+    // Whether a transition fires now (consuming its trigger).
+    auto fires = [&](std::size_t i) {
+        const AnimatorTransition& t = ts[i];
+        if (t.from == -1 && t.to == state_ && !t.canTransitionToSelf)
+            return false;
+        if (!t.trigger.empty()) {
+            const int bit = transitionTrigger_[i];
+            if (bit >= 0 ? !(armedBits_ >> bit & 1) : !IsTriggerSet(t.trigger))
+                return false;
+            ResetTrigger(t.trigger);
             return true;
         }
+        return t.exitTime && GetNormalizedTime() >= *t.exitTime;
+    };
+    // Transitions from any state first, then those of the current state, each in file order.
+    const auto st = static_cast<std::size_t>(state_);
+    if (!byName_ && st < anyFire_.size()) {
+        // Most frames no armed trigger can fire: skip the walk over the transitions from any
+        // state, and walk only the current state's own.
+        if (armedBits_ & anyFire_[st])
+            for (std::size_t i = 0; i < ts.size(); ++i)
+                if (ts[i].from == -1 && fires(i)) {
+                    EnterState(ts[i].to, 0, ts[i].duration);
+                    return true;
+                }
+        for (int k = fromStart_[st]; k < fromStart_[st + 1]; ++k) {
+            const auto i = static_cast<std::size_t>(fromOrder_[std::size_t(k)]);
+            if (fires(i)) {
+                EnterState(ts[i].to, 0, ts[i].duration);
+                return true;
+            }
+        }
+        return false;
     }
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < ts.size(); ++i)
+            if ((pass == 0 ? ts[i].from == -1 : ts[i].from == state_) && fires(i)) {
+                EnterState(ts[i].to, 0, ts[i].duration);
+                return true;
+            }
     return false;
 }
 

@@ -114,6 +114,9 @@ class Animator : public Component {
     mutable std::size_t resolvedStates_ = 0, resolvedTransitions_ = 0, resolvedTriggers_ = 0;
     mutable std::vector<const ProceduralClip*> clips_;
     mutable std::vector<int> transitionTrigger_;  // bit of the trigger, -1 none, -2 compare by name
+    mutable std::vector<std::uint64_t> anyFire_;
+    mutable std::vector<int> fromStart_, fromOrder_;
+    mutable bool byName_ = false;
     std::uint64_t armedBits_ = 0;
     const AnimatorController* bitsFor_ = nullptr;
     std::size_t bitsTriggers_ = 0;
