@@ -13,9 +13,10 @@ class CounterAnimationWithStep {
     void UpdateStep() {}
 
   private:
-    int _start = 0;
-    int _end = 0;
-    int _time = 0;
+    // Kept for the step to come (see above).
+    [[maybe_unused]] int _start = 0;
+    [[maybe_unused]] int _end = 0;
+    [[maybe_unused]] int _time = 0;
     std::ostringstream _builder;
     engine::Ref<engine::Text> _text;
 };
