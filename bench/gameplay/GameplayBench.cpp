@@ -133,6 +133,15 @@ void BM_FlatCrowdFrame(benchmark::State& state) {
     std::vector<std::uint32_t> cellOf(dot.size()), order(dot.size());
     std::vector<std::uint64_t> pairs, previous, began, ended;
     std::vector<std::uint32_t> counts;
+    // The crowd starts strung out behind the lead, as in a running level: the trail is filled
+    // by a straight run and every row stands on its point of it.
+    for (std::size_t k = 0; k < trailLength; ++k) {
+        lead.pos += engine::Vector3(0, 0, 0.07f);
+        head = (head + 1) % trailLength;
+        trail[head] = lead;
+    }
+    for (int r = 0; r < rows; ++r)
+        row[std::size_t(r)] = trail[(head + trailLength - std::size_t(r) * 9) % trailLength];
     long long frame = 0;
     for (auto _ : state) {
         ++frame;
