@@ -14,6 +14,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/gl/App.h"
+#include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/FlowPilot.h"
 #include "game/framework/MonoDI.h"
@@ -34,6 +35,7 @@ struct Options {
     long long frames = 0;  // 0: until the window closes (windowed) or 600 (headless)
     int level = -1;
     int levels = 0;  // with --autoplay: stop after this many level ends (0: by --frames only)
+    int units = 0;   // 0: the level's own crowd
     std::uint64_t seed = 1;
     std::string assets = SWL_ASSET_DIR;
     std::string screenshot;
@@ -49,11 +51,15 @@ class RunDuties : public engine::EngineSystem {
   public:
     bool autoplay = false;
     bool worse = false;
+    int units = 0;
     std::shared_ptr<FlowPilot> bot;
     /// True once a scene failed to load; may replace the scene with the error screen.
     std::function<bool()> onLoadFailure;
 
-    void OnSceneUnloading() override { reportedScene_ = nullptr; }
+    void OnSceneUnloading() override {
+        reportedScene_ = nullptr;
+        unitsScene_ = nullptr;
+    }
 
     // Says how each level ended, so that an unattended run can be read from its output (the
     // autoplay bot prints its own line per level).
@@ -77,6 +83,12 @@ class RunDuties : public engine::EngineSystem {
                 reportedScene_ = scene;
                 di->GetSignalBus().Sub(this, &RunDuties::OnFinish);
             }
+        // A crowd of a given size for measurements, set once per level as it starts.
+        if (units > 0 && scene != unitsScene_ && scene->GetBuildIndex() >= 1)
+            if (auto* pc = world.FindObjectOfType<PlayerController>()) {
+                unitsScene_ = scene;
+                pc->AddUnits(units - pc->GetCountUnits());
+            }
         if (autoplay && !bot) {
             bot = FlowPilot::Install([](const FlowPilot::LevelResult& r) {
                 std::printf("level %d %s crowd %d money %d\n", r.level, r.won ? "won" : "lost", r.crowd,
@@ -89,6 +101,7 @@ class RunDuties : public engine::EngineSystem {
 
   private:
     engine::Scene* reportedScene_ = nullptr;
+    engine::Scene* unitsScene_ = nullptr;
 };
 
 // A scene that cannot be loaded never runs as an empty world: a scripted run (headless or a
@@ -144,6 +157,7 @@ int Run(const Options& o) {
     RunDuties& duties = world.GetSystem<RunDuties>();
     duties.autoplay = o.autoplay || o.worse;
     duties.worse = o.worse;
+    duties.units = o.units;
     if (o.scene.empty())
         world.LoadSceneNow(world.SceneList()[first], first);
     else if (!samples::LoadSampleScene(world, o.scene))
@@ -234,6 +248,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, kMaxLevel).description("from 0 to " + std::to_string(kMaxLevel)));
     app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")
         ->check(CLI::Range(0, kMaxLevel).description("from 0 to " + std::to_string(kMaxLevel)));
+    app.add_option("--units", o.units, "Size of the crowd at the start of a level (for measurements)")
+        ->check(CLI::Range(1, PlayerController::kMaxUnits));
     app.add_option("--seed", o.seed, "Seed of the shared random generator");
     app.add_option("--assets", o.assets, "Asset folder (scene list, scenes, pre-built objects)")
         ->check(CLI::ExistingDirectory);

@@ -1,11 +1,16 @@
 #include "engine/core/Log.h"
 
 #include <cxxabi.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#else
 #include <execinfo.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +40,7 @@ const char* LevelName(LogLevel l) {
     return "?";
 }
 
+#if !defined(__EMSCRIPTEN__)
 std::string Demangle(const char* symbol) {
     // backtrace_symbols gives "binary(mangled+0x12) [0xaddr]"; demangle the part in parentheses.
     std::string s(symbol);
@@ -50,6 +56,7 @@ std::string Demangle(const char* symbol) {
         return s;
     return s.substr(0, open + 1) + out.get() + s.substr(plus);
 }
+#endif
 
 }  // namespace
 
@@ -63,6 +70,28 @@ void Log::Write(LogLevel level, std::string_view message) {
     }
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser knows the stack as JavaScript sees it (wasm frames named by function).
+std::string Log::StackTrace(int skip) {
+    const int flags = EM_LOG_C_STACK | EM_LOG_NO_PATHS;
+    const int size = emscripten_get_callstack(flags, nullptr, 0);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0)
+        emscripten_get_callstack(flags, text.data(), size);
+    text.resize(std::strlen(text.c_str()));
+    std::string out;
+    std::size_t at = 0;
+    for (int line = 0; at < text.size(); ++line) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (line >= skip && end > at)
+            out += "  " + text.substr(at, end - at) + '\n';
+        at = end + 1;
+    }
+    return out;
+}
+#else
 std::string Log::StackTrace(int skip) {
     void* frames[64];
     int n = backtrace(frames, 64);
@@ -76,6 +105,7 @@ std::string Log::StackTrace(int skip) {
     std::free(symbols);
     return out;
 }
+#endif
 
 void Log::Exception(const std::exception& e, std::string_view where) {
     std::string msg;

@@ -305,6 +305,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
     }
     if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0)
         return fail();
+    PersistUserData();
     return true;
 }
 

@@ -67,4 +67,9 @@ std::string UserDataDirectory();
 /// False on failure (the old file stays; errno tells why).
 bool WriteFileAtomically(const std::string& path, const std::string& content);
 
+/// Makes the files written to the user's data directory outlast the process. On the desktop they
+/// already do once written (and this does nothing); in the browser the directory lives in memory
+/// and is mirrored to the page's IndexedDB, so every completed write asks for a mirror pass.
+void PersistUserData();
+
 }  // namespace engine

@@ -15,11 +15,11 @@
 /// for zero). WaitUntil tests its condition at once and then once per frame. Destroying the owner or
 /// deactivating its object ends its routines; disabling the component alone does not. An
 /// exception escaping a routine is written with a trace to the error log and ends that routine.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+#include "engine/core/Coroutine.h"
 
 namespace engine {
 

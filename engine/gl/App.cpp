@@ -1,6 +1,8 @@
 #include "engine/gl/App.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <SDL2/SDL.h>
+#endif
 
 #include <algorithm>
 
@@ -14,6 +16,8 @@
 
 namespace engine::gl {
 
+// The browser's loop is in AppWeb.cpp: it cannot block, the browser calls it once a frame.
+#if !defined(__EMSCRIPTEN__)
 int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
     Window window;
     WindowSettings ws;
@@ -53,6 +57,7 @@ int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
     Audio::CloseDevice();
     return 0;
 }
+#endif
 
 int RunScreenshot(World& world, const ViewOptions& options) {
     if (options.screenshot.empty()) {

@@ -1,7 +1,9 @@
 #include "engine/gl/Context.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#endif
+#include "engine/gl/Gl.h"
 
 #include <fmt/format.h>
 
@@ -15,6 +17,7 @@ std::uint64_t g_live = 0;
 std::uint64_t g_next = 1;
 bool g_es = false;
 
+#if !defined(__EMSCRIPTEN__)
 const char* EglErrorName(EGLint e) {
     switch (e) {
         case EGL_NOT_INITIALIZED:
@@ -37,6 +40,7 @@ const char* EglErrorName(EGLint e) {
             return "EGL error";
     }
 }
+#endif
 }  // namespace
 
 std::uint64_t LiveContextId() {
@@ -68,6 +72,24 @@ bool OffscreenContext::Fail(std::string why) {
     return false;
 }
 
+#if defined(__EMSCRIPTEN__)
+// The page's canvas is the only surface a browser offers; screenshots of the web build are taken
+// by the browser itself.
+bool OffscreenContext::Create(int, int) {
+    return Fail("no offscreen GL context in the browser build");
+}
+void OffscreenContext::MakeCurrent() {}
+void OffscreenContext::Finish() {}
+Bitmap OffscreenContext::ReadPixels() {
+    return {};
+}
+bool OffscreenContext::WritePng(const std::string&) {
+    return false;
+}
+void OffscreenContext::Destroy() {
+    context_ = surface_ = display_ = nullptr;
+}
+#else
 bool OffscreenContext::Create(int width, int height) {
     Destroy();
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
@@ -232,5 +254,7 @@ void OffscreenContext::Destroy() {
     context_ = surface_ = display_ = nullptr;
     framebuffer_ = colour_ = depth_ = 0;
 }
+
+#endif
 
 }  // namespace engine::gl

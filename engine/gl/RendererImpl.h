@@ -1,6 +1,6 @@
 #pragma once
 // GL-side state of SceneRenderer, shared by its translation units (3D passes, UI, particles).
-#include <epoxy/gl.h>
+#include "engine/gl/Gl.h"
 
 #include <array>
 #include <memory>

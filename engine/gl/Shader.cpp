@@ -1,6 +1,6 @@
 #include "engine/gl/Shader.h"
 
-#include <epoxy/gl.h>
+#include "engine/gl/Gl.h"
 
 #include <string>
 

@@ -1,7 +1,9 @@
 #include "engine/gl/Window.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#endif
+#include "engine/gl/Gl.h"
 
 #include <algorithm>
 #include <string>
@@ -48,6 +50,8 @@ void WindowInput::ReleaseAll() {
         k = false;
 }
 
+// The browser's window is in WindowWeb.cpp; the input state above is shared by both.
+#if !defined(__EMSCRIPTEN__)
 Window::Window() : input_(std::make_shared<WindowInput>()) {}
 
 Window::~Window() {
@@ -235,5 +239,7 @@ void Window::Close() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     sdlStarted_ = false;
 }
+
+#endif
 
 }  // namespace engine::gl

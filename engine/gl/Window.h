@@ -1,5 +1,5 @@
 #pragma once
-/// The desktop window: an SDL2 window with an OpenGL 3.3 core context (OpenGL ES 3.0 where the
+/// The window: on the desktop an SDL2 window with an OpenGL 3.3 core context (OpenGL ES 3.0 where the
 /// desktop profile is not offered), its event pump, and the input source that turns the mouse
 /// into the finger.
 ///
@@ -8,6 +8,9 @@
 /// - Escape and the window's close button ask to quit (ShouldClose()).
 /// - Resizing updates engine::Screen to the drawable size in pixels (which differs from the
 ///   window size on high-density screens).
+/// - In the browser (WindowWeb.cpp) it is the page's canvas with a WebGL 2 context: mouse and the
+///   first finger on a touch screen are the pointer, keys as above, the drawing buffer follows the
+///   canvas's size at the device's pixel ratio, and losing focus releases everything held.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,7 +58,7 @@ class Window {
     /// installs the window's input source (Input::SetSource). False (reason in Error()) when
     /// there is no display or no suitable GL: the caller runs headless then.
     bool Open(const WindowSettings& settings = {});
-    bool IsOpen() const { return window_ != nullptr; }
+    bool IsOpen() const { return context_ != nullptr; }
     const std::string& Error() const { return error_; }
 
     /// Handles every pending event. Call once per frame before World::Tick.

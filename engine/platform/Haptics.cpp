@@ -1,11 +1,53 @@
 #include "engine/platform/Haptics.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#else
 #include <SDL.h>
+#endif
 
 #include "engine/core/Log.h"
 
 namespace engine {
 
+#if defined(__EMSCRIPTEN__)
+// In the browser a light impact is a short vibration where the device has a motor and the
+// browser lets pages use it (phones mostly); elsewhere it only counts.
+namespace {
+int g_pulses = 0;
+bool g_enabled = false;
+bool CanVibrate() {
+    return EM_ASM_INT({ return typeof navigator != = 'undefined' && 'vibrate' in navigator ? 1 : 0; }) != 0;
+}
+}  // namespace
+
+void Haptics::LightImpact() {
+    ++g_pulses;
+    if (g_enabled)
+        EM_ASM({
+            try {
+                navigator.vibrate(15);
+            } catch (e) {
+            }
+        });
+}
+int Haptics::PulseCount() {
+    return g_pulses;
+}
+void Haptics::ResetCount() {
+    g_pulses = 0;
+}
+bool Haptics::EnableDevices() {
+    g_enabled = CanVibrate();
+    return g_enabled;
+}
+void Haptics::DisableDevices() {
+    g_enabled = false;
+}
+bool Haptics::HasDevice() {
+    return g_enabled;
+}
+#else
 namespace {
 struct State {
     int pulses = 0;
@@ -82,5 +124,7 @@ void Haptics::DisableDevices() {
 bool Haptics::HasDevice() {
     return Controller() != nullptr;
 }
+
+#endif
 
 }  // namespace engine

@@ -1,7 +1,11 @@
 #include "engine/platform/Platform.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -9,7 +13,9 @@
 
 #include "engine/core/Log.h"
 
+#if !defined(__EMSCRIPTEN__)
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -30,6 +36,12 @@ std::string Printable(const std::string& s) {
     return out;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In the browser the address opens in a new tab that gets no handle on the game's page.
+void SpawnBrowser(const std::string& url) {
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener,noreferrer'); }, url.c_str());
+}
+#else
 void SpawnBrowser(const std::string& url) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -52,6 +64,7 @@ void SpawnBrowser(const std::string& url) {
         waitpid(pid, &status, 0);
     }).detach();
 }
+#endif
 
 }  // namespace
 

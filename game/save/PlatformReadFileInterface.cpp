@@ -1,5 +1,7 @@
 #include "game/save/PlatformReadFileInterface.h"
 
+#include "engine/core/Prefs.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +118,7 @@ void PlatformReadFileInterface::WriteBytes(const std::string& filePath,
     Descriptor dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0)
         ::fsync(dir.fd);
+    engine::PersistUserData();
 }
 
 std::vector<std::uint8_t> PlatformReadFileInterface::ReadBytes(const std::string& filePath) {

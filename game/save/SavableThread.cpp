@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "game/save/BinaryReader.h"
 #include "game/save/BinaryWriter.h"
 #include "game/save/DoubleReader.h"
@@ -60,6 +61,29 @@ std::size_t EncodedSize(const ::DataSource& d) {
     return size;
 }
 
+#if SWL_SAVE_FROM_FRAME_LOOP
+// The stores whose loop runs from the frame loop, polled by the world's end of frame.
+std::vector<SavableThread*>& FrameLoopWriters() {
+    static std::vector<SavableThread*> writers;
+    return writers;
+}
+
+class FrameLoopSaver : public engine::EngineSystem {
+  public:
+    void OnEndOfFrame() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < SavableThread::PollPeriod)
+            return;
+        last_ = now;
+        for (SavableThread* w : std::vector<SavableThread*>(FrameLoopWriters()))
+            w->WriteIfChanged();
+    }
+
+  private:
+    std::chrono::steady_clock::time_point last_{};
+};
+#endif
+
 }  // namespace
 
 SavableThread::SavableThread(SavableContext context, std::shared_ptr<IFileInterface> file,
@@ -111,7 +135,13 @@ void SavableThread::StartAutoSave() {
         return;
     }
     _isAutoSave = true;
+#if SWL_SAVE_FROM_FRAME_LOOP
+    FrameLoopWriters().push_back(this);
+    if (engine::World* world = engine::World::Current())
+        world->GetSystem<FrameLoopSaver>();
+#else
     _worker = std::thread([this] { AutoSave(); });
+#endif
 }
 
 void SavableThread::Dispose() {
@@ -120,9 +150,17 @@ void SavableThread::Dispose() {
         _isAutoSave = false;
     }
     _wake.notify_all();
+#if SWL_SAVE_FROM_FRAME_LOOP
+    auto& writers = FrameLoopWriters();
+    const auto it = std::find(writers.begin(), writers.end(), this);
+    if (it == writers.end())
+        return;
+    writers.erase(it);
+#else
     if (!_worker.joinable())
         return;
     _worker.join();
+#endif
     // A change made within the last polling period would otherwise never reach the file.
     if (_currentSaveTime >= _container.SavedTimes())
         return;
@@ -140,39 +178,43 @@ void SavableThread::AutoSave() {
     std::unique_lock<std::mutex> lock(_mutex);
     while (_isAutoSave) {
         lock.unlock();
-        std::uint64_t t = _container.SavedTimes();
-        if (_currentSaveTime < t) {
-            std::string failure;
-            try {
-                WriteFile();
-            } catch (const std::exception& e) {
-                failure = e.what();
-            } catch (...) {
-                failure = "unknown error";
-            }
-            if (!failure.empty()) {
-                // Retried at the next poll: a write that failed leaves the counter behind. Said
-                // once, and again only when the reason changes, not every 100 ms.
-                t = 0;
-                ++_failedWrites;
-                if (!_failing || failure != _failure)
-                    engine::Log::Errorf(
-                        "Save store: cannot write {}: {}; the store keeps its changes in memory "
-                        "and retries every {} ms",
-                        _context.SourceFilePath, failure, PollPeriod.count());
-                _failing = true;
-                _failure = std::move(failure);
-            } else if (_failing) {
-                engine::Log::Infof("Save store: writing {} again after {} failed attempts",
-                                   _context.SourceFilePath, _failedWrites);
-                _failing = false;
-                _failure.clear();
-                _failedWrites = 0;
-            }
-            _currentSaveTime = t;
-        }
+        WriteIfChanged();
         lock.lock();
         _wake.wait_for(lock, PollPeriod, [this] { return !_isAutoSave; });
+    }
+}
+
+void SavableThread::WriteIfChanged() {
+    std::uint64_t t = _container.SavedTimes();
+    if (_currentSaveTime < t) {
+        std::string failure;
+        try {
+            WriteFile();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown error";
+        }
+        if (!failure.empty()) {
+            // Retried at the next poll: a write that failed leaves the counter behind. Said
+            // once, and again only when the reason changes, not every 100 ms.
+            t = 0;
+            ++_failedWrites;
+            if (!_failing || failure != _failure)
+                engine::Log::Errorf(
+                    "Save store: cannot write {}: {}; the store keeps its changes in memory "
+                    "and retries every {} ms",
+                    _context.SourceFilePath, failure, PollPeriod.count());
+            _failing = true;
+            _failure = std::move(failure);
+        } else if (_failing) {
+            engine::Log::Infof("Save store: writing {} again after {} failed attempts",
+                               _context.SourceFilePath, _failedWrites);
+            _failing = false;
+            _failure.clear();
+            _failedWrites = 0;
+        }
+        _currentSaveTime = t;
     }
 }
 

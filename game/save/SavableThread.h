@@ -21,6 +21,13 @@
 /// reads only the container's counter and snapshot, both of which the container makes thread-safe.
 /// The file is touched by the loop only, except for the read at creation and the last write in
 /// `Dispose`, which happen while no loop runs.
+///
+/// Where the program has a single thread (the browser build), the same poll runs from the frame
+/// loop instead, at the end of a frame once the period has passed; the guarantees are the same.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define SWL_SAVE_FROM_FRAME_LOOP 1
+#endif
+
 class SavableThread {
   public:
     static constexpr std::chrono::milliseconds PollPeriod{100};
@@ -50,6 +57,10 @@ class SavableThread {
     static void Parse(std::span<const std::uint8_t> bytes, ::DataSource& dataSource);
     /// The file for `dataSource`: the seven sections in a zero-filled buffer of 256 * 2^k bytes.
     static std::vector<std::uint8_t> Serialize(const ::DataSource& dataSource);
+
+    /// One poll of the loop: writes the file when the store changed since the last successful
+    /// write; a failed write is retried at the next poll.
+    void WriteIfChanged();
 
   private:
     void AutoSave();

@@ -1,5 +1,6 @@
 #include "game/utils/ColorExtensionMethods.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
