@@ -11,6 +11,8 @@ PACKAGES=(
   libgl1-mesa-dri libegl-mesa0
   libstb-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev libfmt-dev
   libsigc++-3.0-dev
+  # The browser build (scripts/web.sh) and its tests in a real browser.
+  emscripten dpkg-dev chromium
 )
 
 missing=()

@@ -1,12 +1,17 @@
 #include "engine/audio/Audio.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#else
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -17,6 +22,34 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+
+#if defined(__EMSCRIPTEN__)
+// The page's audio node: pulls `frames` stereo frames from the mixer into `buffer` for each block
+// the browser asks for, and resumes the context at the player's first press or key.
+// clang-format off
+EM_JS(void, StartWebAudioNode, (int frames, float* buffer), {
+    const ctx = Module.swlAudio;
+    const node = ctx.createScriptProcessor(frames, 0, 2);
+    node.onaudioprocess = (e) => {
+        Module._swl_audio_mix(buffer, frames);
+        const mixed = HEAPF32.subarray(buffer >> 2, (buffer >> 2) + frames * 2);
+        const left = e.outputBuffer.getChannelData(0);
+        const right = e.outputBuffer.getChannelData(1);
+        for (let i = 0; i < frames; ++i) {
+            left[i] = mixed[2 * i];
+            right[i] = mixed[2 * i + 1];
+        }
+    };
+    node.connect(ctx.destination);
+    Module.swlAudioNode = node;
+    const resume = () => {
+        if (ctx.state !== 'running') ctx.resume().catch(() => {});
+    };
+    for (const type of ['pointerdown', 'touchend', 'mousedown', 'keydown'])
+        document.addEventListener(type, resume, {capture: true});
+});
+// clang-format on
+#endif
 
 namespace engine {
 
@@ -47,7 +80,7 @@ struct State {
     bool muted = false;
     int requests = 0;
 
-    SDL_AudioDeviceID device = 0;
+    std::uint32_t device = 0;  // SDL's device id; in the browser 1 while Web Audio plays
     std::unique_ptr<audio::Mixer> mixer;
 };
 
@@ -163,6 +196,7 @@ void StartMusicVoice() {
     }
 }
 
+#if !defined(__EMSCRIPTEN__)
 /// ALSA's library writes its own diagnostics straight to stderr while SDL probes for a device; on
 /// a machine without sound that is a screenful of noise before the one line that matters. They
 /// are held back for the probe only (main thread, at start-up: nothing else is writing then).
@@ -195,6 +229,7 @@ void SDLCALL DeviceCallback(void* user, Uint8* stream, int len) {
     auto* mixer = static_cast<audio::Mixer*>(user);
     mixer->Mix(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
 }
+#endif
 
 }  // namespace
 
@@ -323,6 +358,64 @@ bool Audio::IsMuted() {
     return S().muted;
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser's sound: a Web Audio processing node asks the same mixer for interleaved stereo
+// blocks on the page's thread. Browsers keep audio suspended until the player first touches the
+// page, so the context is resumed at the first press or key.
+namespace {
+constexpr int kWebBlock = 1024;
+float g_webBlock[kWebBlock * 2];
+
+}  // namespace
+
+bool Audio::OpenDevice() {
+    State& s = S();
+    if (s.device != 0)
+        return true;
+    const int rate = EM_ASM_INT({
+        const Ctx = window.AudioContext || window.webkitAudioContext;
+        if (!Ctx)
+            return 0;
+        try {
+            const ctx = new Ctx();
+            Module.swlAudio = ctx;
+            return ctx.sampleRate | 0;
+        } catch (e) {
+            return 0;
+        }
+    });
+    if (rate <= 0) {
+        Log::Info("Audio: this browser offers no Web Audio; playing silently");
+        return false;
+    }
+    s.mixer = std::make_unique<audio::Mixer>(rate);
+    s.device = 1;
+    for (const auto& [name, def] : s.defs)
+        Render(name, def);
+    ApplyVolumes();
+    StartMusicVoice();
+    StartWebAudioNode(kWebBlock, g_webBlock);
+    Log::Infof("Audio: Web Audio at {} Hz, {} sounds rendered", rate, s.rendered.size());
+    return true;
+}
+
+void Audio::CloseDevice() {
+    State& s = S();
+    if (s.device == 0)
+        return;
+    EM_ASM({
+        if (Module.swlAudioNode)
+            Module.swlAudioNode.disconnect();
+        if (Module.swlAudio)
+            Module.swlAudio.close();
+        Module.swlAudioNode = Module.swlAudio = null;
+    });
+    s.device = 0;
+    s.mixer.reset();
+    s.rendered.clear();
+    s.musicVoice = 0;
+}
+#else
 bool Audio::OpenDevice() {
     State& s = S();
     if (s.device != 0)
@@ -387,6 +480,7 @@ void Audio::CloseDevice() {
     s.musicVoice = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
+#endif
 
 bool Audio::HasDevice() {
     return S().device != 0;
@@ -430,3 +524,13 @@ audio::Mixer* Audio::GetMixer() {
 }
 
 }  // namespace engine
+
+#if defined(__EMSCRIPTEN__)
+// Called by the page's audio node for each block: silence while no mixer runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void swl_audio_mix(float* out, int frames) {
+    if (engine::audio::Mixer* mixer = engine::Audio::GetMixer())
+        mixer->Mix(out, frames);
+    else
+        std::fill(out, out + 2 * frames, 0.0f);
+}
+#endif

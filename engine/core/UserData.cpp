@@ -14,7 +14,7 @@ void PersistUserData() {
     // write always reaches the database. Each pass is one IndexedDB transaction of whole files, and
     // the files were replaced by rename, so the database holds the old or the new file, never a mix.
     EM_ASM({
-        if (typeof Module.swlPersist == = 'function')
+        if (typeof Module.swlPersist == 'function')
             Module.swlPersist();
     });
 #endif

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/gl/App.h"
 #include "engine/gl/SceneRenderer.h"
 #include "engine/gl/Window.h"
+#include "engine/platform/Haptics.h"
 
 namespace engine::gl {
 
@@ -40,6 +42,7 @@ void Frame(void*) {
     if (l.limit > 0 && l.frames >= l.limit) {
         emscripten_cancel_main_loop();
         l.world->GetSystem<SceneRenderer>().ReleaseGl();
+        Audio::CloseDevice();
         Log::Infof("stopped after {} frames", l.frames);
     }
 }
@@ -57,7 +60,7 @@ int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
         Log::Errorf("no game view: {}", l.window.Error());
         EM_ASM(
             {
-                if (typeof Module.swlShowError == = 'function')
+                if (typeof Module.swlShowError == 'function')
                     Module.swlShowError(UTF8ToString($0));
             },
             l.window.Error().c_str());
@@ -65,12 +68,15 @@ int RunWindowed(World& world, const ViewOptions& options, std::string* why) {
     }
     Log::Infof("canvas {}x{}: {}", l.window.DrawableWidth(), l.window.DrawableHeight(),
                l.window.Description());
+    // Sound through Web Audio (silent where the browser has none), pulses through vibration.
+    Audio::OpenDevice();
+    Haptics::EnableDevices();
     world.GetSystem<SceneRenderer>();
     l.world = &world;
     l.limit = options.frames;
     l.window.FrameDelta();  // starts the clock
     EM_ASM({
-        if (typeof Module.swlStarted == = 'function')
+        if (typeof Module.swlStarted == 'function')
             Module.swlStarted();
     });
     // Never returns: the caller's frame (and the world in it) stays alive while the browser calls

@@ -224,7 +224,7 @@ bool Window::Open(const WindowSettings&) {
     auto lost = [](int, const void*, void*) -> EM_BOOL {
         Log::Error("the browser took the WebGL context away; reload the page to play on");
         EM_ASM({
-            if (typeof Module.swlShowError == = 'function')
+            if (typeof Module.swlShowError == 'function')
                 Module.swlShowError('The graphics context was lost. Reload the page to play on.');
         });
         return EM_TRUE;

@@ -17,7 +17,7 @@ namespace {
 int g_pulses = 0;
 bool g_enabled = false;
 bool CanVibrate() {
-    return EM_ASM_INT({ return typeof navigator != = 'undefined' && 'vibrate' in navigator ? 1 : 0; }) != 0;
+    return EM_ASM_INT({ return typeof navigator != 'undefined' && 'vibrate' in navigator ? 1 : 0; }) != 0;
 }
 }  // namespace
 
