@@ -21,3 +21,17 @@ void PersistUserData() {
 }
 
 }  // namespace engine
+
+#if defined(__EMSCRIPTEN__)
+// The preference store as the page's own script and its tests see it: the same values, written
+// the same way (an atomic replace, then the mirror pass to IndexedDB).
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int swl_prefs_get_int(const char* key, int fallback) {
+    return engine::Prefs::GetInt(key ? key : "", fallback);
+}
+EMSCRIPTEN_KEEPALIVE void swl_prefs_set_int(const char* key, int value) {
+    if (key && *key)
+        engine::Prefs::SetInt(key, value);
+}
+}
+#endif

@@ -172,9 +172,63 @@ test('a finger dragged on the touch screen steers the crowd', async (t) => {
     const right = await dragTo(60, 330);
     t.diagnostic(`crowd centre: ${left.unitX.toFixed(3)} after the left drag, ${right.unitX.toFixed(3)} after the right one`);
     assert.ok(left.units > 0.001 && right.units > 0.001, 'the crowd is out of the picture');
+    // The drags went to the game, not to the page: nothing scrolled or zoomed.
+    assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1]);
     assert.ok(right.unitX - left.unitX > 0.06,
               `the crowd did not follow the finger: centre at ${left.unitX.toFixed(2)} after the drag ` +
               `to the left, ${right.unitX.toFixed(2)} after the drag to the right`);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a reload, offline, comes back to the level reached with the switches as they were', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    let { page, log } = await openGame(context);
+    await waitForLog(log, /^scene 1 loaded: Level1/);
+    const get = (key) => page.evaluate((k) => Module.ccall('swl_prefs_get_int', 'number', ['string', 'number'], [k, -1]), key);
+    assert.equal(await get('TotalFinishedScenes'), -1, 'a new browser profile starts with an empty store');
+
+    // What finishing levels and flipping the haptics switch write, through the game's own store.
+    const persisted = await page.evaluate(() => Module.swlPersisted || 0);
+    await page.evaluate(() => {
+      for (const [k, v] of [['CurrentScene', 3], ['TotalFinishedScenes', 7], ['Haptic', 1]])
+        Module.ccall('swl_prefs_set_int', null, ['string', 'number'], [k, v]);
+    });
+    await page.waitForFunction((n) => (Module.swlPersisted || 0) > n, persisted, { timeout: 10_000 });
+
+    // The page's service worker has the game's files by now: the reload works without a network.
+    assert.ok(await page.evaluate(async () => Boolean(await navigator.serviceWorker.ready)), 'no service worker');
+    await context.setOffline(true);
+    log.length = 0;
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.state === 'playing', null, { timeout: 90_000 });
+    // The first scene takes the player to the level reached.
+    await waitForLog(log, /^scene 3 loaded: Level3/);
+    assert.equal(await get('TotalFinishedScenes'), 7, 'the level count was lost in the reload');
+    assert.equal(await get('CurrentScene'), 3, 'the level reached was lost in the reload');
+    assert.equal(await get('Haptic'), 1, 'the haptics switch was lost in the reload');
+    assert.ok((await frames(page)) > 0, 'the game does not run offline');
+  } finally {
+    await context.close();
+  }
+});
+
+test('without WebGL 2 the page says so instead of starting', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    await context.addInitScript(() => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(origin + '/');
+    await page.locator('#error').waitFor({ state: 'visible', timeout: 30_000 });
+    assert.match(await page.locator('#error-text').innerText(), /WebGL 2/);
+    assert.equal(await page.evaluate(() => typeof Module), 'undefined', 'the game was loaded anyway');
   } finally {
     await context.close();
   }
