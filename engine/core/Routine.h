@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <utility>
+
 #include "engine/core/Coroutine.h"
 
 namespace engine {
