@@ -99,8 +99,9 @@ const isUnit = (r, g, b) => b > 150 && r < 95 && b - r > 105;
 
 async function look(page) {
   const img = decodePng(await page.locator('#canvas').screenshot());
-  let track = 0, units = 0, unitX = 0, textLike = 0;
+  let track = 0, units = 0, unitX = 0, hud = 0;
   const { width, height, rgba } = img;
+  const band = Math.round(height * 0.15);
   for (let y = 0; y < height; ++y)
     for (let x = 0; x < width; ++x) {
       const o = (y * width + x) * 4, r = rgba[o], g = rgba[o + 1], b = rgba[o + 2];
@@ -109,35 +110,34 @@ async function look(page) {
         ++units;
         unitX += x;
       }
-      if (r > 235 && g > 235 && b > 235) ++textLike;
+      // The HUD's captions along the top: white text over the sky.
+      if (y < band && r > 225 && g > 225 && b > 225) ++hud;
     }
   const n = width * height;
-  return { img, track: track / n, units: units / n, unitX: units ? unitX / units / width : NaN, white: textLike / n };
+  return { img, track: track / n, units: units / n, unitX: units ? unitX / units / width : NaN, hud: hud / (band * width) };
 }
 
-test('the page loads level 1 at the device pixel ratio, the bot plays it, and the picture shows track, crowd and labels', async () => {
-  const context = await browser.newContext(phone);
+test('the bot plays level 1 to its end, and the picture shows track, crowd and HUD', async (t) => {
+  // A small window keeps the software renderer quick enough for a whole level.
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 1 });
   try {
     const { page, log } = await openGame(context, '?autoplay=1');
     await waitForLog(log, /^scene 1 loaded: Level1/);
     assert.equal(await page.locator('#error').isHidden(), true, 'the page shows an error');
     assert.equal(await page.locator('#loading').isHidden(), true, 'the loading bar stays up');
-    const size = await page.evaluate(() => [canvas.width, canvas.height]);
-    assert.deepEqual(size, [780, 1688], 'the drawing buffer follows the device pixel ratio');
-
-    // The bot steers through gates: the crowd's size changes as it plays.
-    const first = await waitForLog(log, /^crowd \d+$/);
     const start = await frames(page);
-    const counts = () => new Set(log.filter((l) => /^crowd \d+$/.test(l)));
-    const deadline = Date.now() + 120_000;
-    while (counts().size < 2 && Date.now() < deadline) await page.waitForTimeout(250);
-    assert.ok(counts().size >= 2, `the crowd never changed (${first}); console:\n${log.join('\n')}`);
+    await page.waitForTimeout(5000);
     assert.ok((await frames(page)) > start, 'the frame loop stopped');
 
     const seen = await look(page);
+    t.diagnostic(`picture: ${(100 * seen.track).toFixed(1)}% track, ${(100 * seen.units).toFixed(2)}% crowd, ` +
+                 `${(100 * seen.hud).toFixed(2)}% HUD captions in the top band`);
     assert.ok(seen.track > 0.15, `too little track in the picture (${(100 * seen.track).toFixed(1)}%)`);
     assert.ok(seen.units > 0.002, `no crowd in the picture (${(100 * seen.units).toFixed(2)}%)`);
-    assert.ok(seen.white > 0.0005, `no labels drawn (${(100 * seen.white).toFixed(3)}% white)`);
+    assert.ok(seen.hud > 0.002, `no HUD at the top of the picture (${(100 * seen.hud).toFixed(2)}%)`);
+
+    // The bot taps through the menu, steers through the level and reports how it ended.
+    await waitForLog(log, /^level 1 (won|lost) crowd \d+ money \d+$/, 300_000);
     assert.ok(!log.some((l) => /page error|Aborted/.test(l)), log.join('\n'));
   } finally {
     await context.close();
@@ -149,6 +149,8 @@ test('a finger dragged on the touch screen steers the crowd', async (t) => {
   try {
     const { page, log } = await openGame(context);
     await waitForLog(log, /^scene 1 loaded: Level1/);
+    const size = await page.evaluate(() => [canvas.width, canvas.height]);
+    assert.deepEqual(size, [780, 1688], 'the drawing buffer follows the device pixel ratio');
     const cdp = await context.newCDPSession(page);
     const touch = (type, x, y) =>
       cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }] });
