@@ -99,13 +99,21 @@ const isUnit = (r, g, b) => b > 150 && r < 95 && b - r > 105;
 
 async function look(page) {
   const img = decodePng(await page.locator('#canvas').screenshot());
-  let track = 0, units = 0, unitX = 0, hud = 0;
+  let track = 0, units = 0, unitX = 0, hud = 0, rowTrack = 0, rowTrackX = 0;
   const { width, height, rgba } = img;
   const band = Math.round(height * 0.15);
   for (let y = 0; y < height; ++y)
     for (let x = 0; x < width; ++x) {
       const o = (y * width + x) * 4, r = rgba[o], g = rgba[o + 1], b = rgba[o + 2];
-      if (isTrack(r, g, b)) ++track;
+      if (isTrack(r, g, b)) {
+        ++track;
+        // The road under the crowd: the camera may follow the crowd sideways, so the crowd's place
+        // is measured against the road around it.
+        if (y > height * 0.55) {
+          ++rowTrack;
+          rowTrackX += x;
+        }
+      }
       if (isUnit(r, g, b)) {
         ++units;
         unitX += x;
@@ -114,7 +122,9 @@ async function look(page) {
       if (y < band && r > 225 && g > 225 && b > 225) ++hud;
     }
   const n = width * height;
-  return { img, track: track / n, units: units / n, unitX: units ? unitX / units / width : NaN, hud: hud / (band * width) };
+  const roadX = rowTrack ? rowTrackX / rowTrack / width : NaN;
+  return { img, track: track / n, units: units / n, unitX: units ? unitX / units / width - roadX : NaN,
+           hud: hud / (band * width) };
 }
 
 test('the bot plays level 1 to its end, and the picture shows track, crowd and HUD', async (t) => {
@@ -172,7 +182,7 @@ test('a finger dragged on the touch screen steers the crowd', async (t) => {
     }
     const left = await dragTo(195, 60);
     const right = await dragTo(60, 330);
-    t.diagnostic(`crowd centre: ${left.unitX.toFixed(3)} after the left drag, ${right.unitX.toFixed(3)} after the right one`);
+    t.diagnostic(`crowd centre from the road's: ${left.unitX.toFixed(3)} after the left drag, ${right.unitX.toFixed(3)} after the right one`);
     assert.ok(left.units > 0.001 && right.units > 0.001, 'the crowd is out of the picture');
     // The drags went to the game, not to the page: nothing scrolled or zoomed.
     assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1]);
