@@ -299,13 +299,13 @@ def build(level, layout, speed=4.0):
 # choices built, and the groups come closer together.
 
 
-def pairs(spec, gap):
+def pairs(layout, gap):
     """Stretches from a line of tokens: "+5|x2" a gate group (left|right), "~12" a stretch of plain track,
     and elements: "C5L" five coins on the left lane (L, M, R), "E12" an enemy platform ("E12+4": four of
     its twelve take two hits), "R"/"RL"/"RR" a turning bar, "M" a sliding block, "J" a jump over a drop
     zone, "Z" an animation zone, "TL"/"TR" a quarter turn to the left or right."""
     out = []
-    for p in spec.split():
+    for p in layout.split():
         if p.startswith("~"):
             out.append(("run", float(p[1:])))
             continue
@@ -396,11 +396,11 @@ PLAN = {
 }
 
 
-def survival(spec, trials=1500, seed=7):
-    """Share of coin-flipping players whose crowd outlives the gates of `spec`."""
+def survival(layout, trials=1500, seed=7):
+    """Share of coin-flipping players whose crowd outlives the gates of `layout`."""
     import random
     rng = random.Random(seed)
-    tokens = spec.split()
+    tokens = layout.split()
     alive = 0
     for _ in range(trials):
         n = 9

@@ -110,12 +110,12 @@ bool RunResult::SameAs(const RunResult& o) const {
            points == o.points && frames == o.frames && crowd == o.crowd;
 }
 
-RunResult PlayLevel(const RunSpec& spec) {
+RunResult PlayLevel(const RunPlan& plan) {
     const auto wallStart = std::chrono::steady_clock::now();
     RunResult result;
-    result.level = spec.level;
-    result.bot = spec.bot;
-    result.seed = spec.seed;
+    result.level = plan.level;
+    result.bot = plan.bot;
+    result.seed = plan.seed;
     auto fail = [&](std::string why) {
         result.outcome = "error";
         result.error = std::move(why);
@@ -124,27 +124,27 @@ RunResult PlayLevel(const RunSpec& spec) {
 
     engine::Input::Reset();
     engine::Screen::SetSize(1080, 1920);  // a phone held upright
-    auto bot = MakeBot(spec.bot, spec.seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(spec.level));
+    auto bot = MakeBot(plan.bot, plan.seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(plan.level));
     if (!bot)
-        return fail("unknown bot " + spec.bot);
+        return fail("unknown bot " + plan.bot);
 
     engine::WorldSettings settings;
-    settings.assetRoot = spec.assets;
-    settings.seed = spec.seed;
+    settings.assetRoot = plan.assets;
+    settings.seed = plan.seed;
     engine::World world(settings);
     if (!world.LoadSceneList())
-        return fail("no scene list in " + spec.assets);
-    if (spec.level < 1 || spec.level >= world.SceneCountInBuildSettings())
-        return fail("level " + std::to_string(spec.level) + " is not in the scene list");
+        return fail("no scene list in " + plan.assets);
+    if (plan.level < 1 || plan.level >= world.SceneCountInBuildSettings())
+        return fail("level " + std::to_string(plan.level) + " is not in the scene list");
 
     // The level as the player who reached it sees it.
-    engine::Prefs::SetInt("CurrentScene", spec.level);
-    engine::Prefs::SetInt("TotalFinishedScenes", spec.level);
+    engine::Prefs::SetInt("CurrentScene", plan.level);
+    engine::Prefs::SetInt("TotalFinishedScenes", plan.level);
     const int moneyBefore = engine::Prefs::GetInt("PlayerMoney", 0);
 
     engine::Input::SetSource(bot);
-    if (!world.LoadSceneNow(world.SceneList()[spec.level], spec.level))
-        return fail("scene " + world.SceneList()[spec.level] + " did not load");
+    if (!world.LoadSceneNow(world.SceneList()[plan.level], plan.level))
+        return fail("scene " + world.SceneList()[plan.level] + " did not load");
     bool sceneChanged = false;
     world.onSceneLoaded = [&](engine::Scene&) { sceneChanged = true; };
 
@@ -166,7 +166,7 @@ RunResult PlayLevel(const RunSpec& spec) {
 
     double nextSample = 0;
     bool trackEnded = false;
-    const long long maxFrames = static_cast<long long>(std::ceil(spec.maxSeconds / kFrame));
+    const long long maxFrames = static_cast<long long>(std::ceil(plan.maxSeconds / kFrame));
     for (long long frame = 0;; ++frame) {
         world.Tick(kFrame);
         result.frames = frame + 1;
@@ -184,13 +184,13 @@ RunResult PlayLevel(const RunSpec& spec) {
             if (!obs.finished && !trackEnded) {
                 while (now - obs.startTime + 1e-9 >= nextSample) {
                     result.crowd.push_back(count);
-                    nextSample += spec.sampleEvery;
+                    nextSample += plan.sampleEvery;
                 }
             }
         }
         if (obs.finished || trackEnded) {
             const double since = now - (trackEnded ? result.duration + obs.startTime : obs.finishTime);
-            if (since >= spec.afterFinish)
+            if (since >= plan.afterFinish)
                 break;
         } else if (obs.started && !hasEnd) {
             // No level end placed: the run ends where the track runs out (or with the crowd).

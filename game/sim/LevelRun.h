@@ -10,7 +10,7 @@
 
 namespace sim {
 
-struct RunSpec {
+struct RunPlan {
     int level = 1;  ///< scene index in the scene list (1 and up are the levels)
     std::string bot = "best";
     std::uint64_t seed = 1;
@@ -63,7 +63,7 @@ class TrackEnd {
 
 /// Plays the run in this process. It needs the process to itself: it owns the engine's current
 /// world, input source and preference store while it runs.
-RunResult PlayLevel(const RunSpec& spec);
+RunResult PlayLevel(const RunPlan& plan);
 
 void ToJson(nlohmann::json& j, const RunResult& r);
 RunResult RunResultFromJson(const nlohmann::json& j);

@@ -38,11 +38,11 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-RunResult Crashed(const RunSpec& spec, const std::string& why) {
+RunResult Crashed(const RunPlan& plan, const std::string& why) {
     RunResult r;
-    r.level = spec.level;
-    r.bot = spec.bot;
-    r.seed = spec.seed;
+    r.level = plan.level;
+    r.bot = plan.bot;
+    r.seed = plan.seed;
     r.outcome = "crash";
     r.error = why;
     return r;
@@ -50,26 +50,26 @@ RunResult Crashed(const RunSpec& spec, const std::string& why) {
 
 }  // namespace
 
-RunResult PlayIsolated(const RunSpec& spec) {
+RunResult PlayIsolated(const RunPlan& plan) {
     std::string pattern = (std::filesystem::temp_directory_path() / "swarmline-sim-XXXXXX").string();
     const char* dir = ::mkdtemp(pattern.data());
     if (!dir)
-        return Crashed(spec, std::string("no temporary folder: ") + std::strerror(errno));
+        return Crashed(plan, std::string("no temporary folder: ") + std::strerror(errno));
     engine::Prefs::SetDirectory(dir);
     engine::Prefs::DeleteAll();
-    RunResult r = PlayLevel(spec);
+    RunResult r = PlayLevel(plan);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return r;
 }
 
-std::vector<RunResult> RunAll(const std::vector<RunSpec>& specs, int jobs, const Progress& progress) {
+std::vector<RunResult> RunAll(const std::vector<RunPlan>& plans, int jobs, const Progress& progress) {
     jobs = std::max(1, jobs);
-    std::vector<RunResult> results(specs.size());
+    std::vector<RunResult> results(plans.size());
     std::vector<Child> running;
     std::size_t next = 0;
     int done = 0;
-    const int total = static_cast<int>(specs.size());
+    const int total = static_cast<int>(plans.size());
     std::fflush(stdout);
     std::fflush(stderr);
 
@@ -84,13 +84,13 @@ std::vector<RunResult> RunAll(const std::vector<RunSpec>& specs, int jobs, const
                 r = RunResultFromJson(nlohmann::json::parse(c.output));
                 parsed = true;
             } catch (const std::exception& e) {
-                r = Crashed(specs[c.index], std::string("unreadable result: ") + e.what());
+                r = Crashed(plans[c.index], std::string("unreadable result: ") + e.what());
             }
         }
         if (!parsed && r.outcome.empty()) {
             std::string why = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                                   : "exit status " + std::to_string(WEXITSTATUS(status));
-            r = Crashed(specs[c.index], why);
+            r = Crashed(plans[c.index], why);
         }
         results[c.index] = std::move(r);
         ++done;
@@ -98,8 +98,8 @@ std::vector<RunResult> RunAll(const std::vector<RunSpec>& specs, int jobs, const
             progress(results[c.index], done, total);
     };
 
-    while (next < specs.size() || !running.empty()) {
-        while (next < specs.size() && static_cast<int>(running.size()) < jobs) {
+    while (next < plans.size() || !running.empty()) {
+        while (next < plans.size() && static_cast<int>(running.size()) < jobs) {
             int fds[2];
             if (::pipe(fds) != 0) {
                 engine::Log::Errorf("simulate: no pipe: {}", std::strerror(errno));
@@ -110,7 +110,7 @@ std::vector<RunResult> RunAll(const std::vector<RunSpec>& specs, int jobs, const
                 ::close(fds[0]);
                 engine::Log::SetEcho(std::getenv("SWL_SIM_VERBOSE") != nullptr);
                 nlohmann::json j;
-                ToJson(j, PlayIsolated(specs[next]));
+                ToJson(j, PlayIsolated(plans[next]));
                 const bool ok = WriteAll(fds[1], j.dump());
                 ::close(fds[1]);
                 // Skip the process's static destructors: they belong to the parent's state.
@@ -123,7 +123,7 @@ std::vector<RunResult> RunAll(const std::vector<RunSpec>& specs, int jobs, const
                 ::close(fds[0]);
                 engine::Log::Errorf("simulate: no process: {}", std::strerror(errno));
                 if (running.empty()) {
-                    results[next] = Crashed(specs[next], "fork failed");
+                    results[next] = Crashed(plans[next], "fork failed");
                     ++next;
                     ++done;
                 }

@@ -15,12 +15,12 @@ namespace sim {
 /// Called in the parent as each run finishes (done counts finished runs, in completion order).
 using Progress = std::function<void(const RunResult& result, int done, int total)>;
 
-/// Plays every spec with up to `jobs` processes at a time (at least 1) and returns the results in the
-/// order of the specs. A run whose process dies comes back with outcome "crash".
-std::vector<RunResult> RunAll(const std::vector<RunSpec>& specs, int jobs, const Progress& progress = {});
+/// Plays every plan with up to `jobs` processes at a time (at least 1) and returns the results in the
+/// order of the plans. A run whose process dies comes back with outcome "crash".
+std::vector<RunResult> RunAll(const std::vector<RunPlan>& plans, int jobs, const Progress& progress = {});
 
-/// Plays one spec in this process with a preference store of its own in a temporary folder, which is
+/// Plays one plan in this process with a preference store of its own in a temporary folder, which is
 /// removed afterwards (what a forked run does).
-RunResult PlayIsolated(const RunSpec& spec);
+RunResult PlayIsolated(const RunPlan& plan);
 
 }  // namespace sim

@@ -152,18 +152,18 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
             return 2;
         }
 
-    std::vector<RunSpec> specs;
+    std::vector<RunPlan> plans;
     for (int level : levels)
         for (const std::string& bot : bots)
             for (int s = 0; s < seeds; ++s) {
-                RunSpec spec;
-                spec.level = level;
-                spec.bot = bot;
-                spec.seed = seedBase + static_cast<std::uint64_t>(s);
-                spec.assets = assets;
-                spec.maxSeconds = maxSeconds;
-                spec.sampleEvery = sampleEvery;
-                specs.push_back(spec);
+                RunPlan plan;
+                plan.level = level;
+                plan.bot = bot;
+                plan.seed = seedBase + static_cast<std::uint64_t>(s);
+                plan.assets = assets;
+                plan.maxSeconds = maxSeconds;
+                plan.sampleEvery = sampleEvery;
+                plans.push_back(plan);
             }
 
     const bool tty = ::isatty(STDERR_FILENO) != 0;
@@ -192,7 +192,7 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
         lastPercent = percent;
         std::fflush(stderr);
     };
-    const std::vector<RunResult> results = RunAll(specs, jobs, progress);
+    const std::vector<RunResult> results = RunAll(plans, jobs, progress);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const std::vector<Summary> summaries = Summarise(results, bots);

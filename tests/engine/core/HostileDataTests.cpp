@@ -216,18 +216,19 @@ TEST_F(HostileData, WholeNumbersAndEnumsOutOfRangeAreErrorsNotConversions) {
         {"hostiletest::Wide/tint", "[1e300, 0, 0]", "colour"},
     };
     for (const Case& c : cases) {
-        const std::string spec = c.field;
-        const std::string type = spec.substr(0, spec.find('/')), field = spec.substr(spec.find('/') + 1);
+        const std::string target = c.field;
+        const std::string type = target.substr(0, target.find('/')),
+                          field = target.substr(target.find('/') + 1);
         world.NewScene();
         const bool ok = Load(R"({"objects": [{"components": [{"type": ")" + type + R"(", "fields": {")" +
                              field + R"(": )" + c.value + "}}]}]}");
         if (!c.reason) {
-            EXPECT_TRUE(ok) << spec << " = " << c.value << ": " << (errors.empty() ? "" : errors.front());
+            EXPECT_TRUE(ok) << target << " = " << c.value << ": " << (errors.empty() ? "" : errors.front());
             continue;
         }
-        EXPECT_FALSE(ok) << spec << " = " << c.value;
+        EXPECT_FALSE(ok) << target << " = " << c.value;
         EXPECT_TRUE(AnyErrorHas(errors, c.reason))
-            << spec << " = " << c.value << ": " << (errors.empty() ? "" : errors.front());
+            << target << " = " << c.value << ": " << (errors.empty() ? "" : errors.front());
     }
 }
 

@@ -66,50 +66,50 @@ std::string TinyAssets() {
     return dir;
 }
 
-std::vector<sim::RunSpec> Specs(const std::string& assets, int level, const std::vector<std::string>& bots,
+std::vector<sim::RunPlan> Plans(const std::string& assets, int level, const std::vector<std::string>& bots,
                                 int seeds) {
-    std::vector<sim::RunSpec> specs;
+    std::vector<sim::RunPlan> plans;
     for (const auto& bot : bots)
         for (int s = 1; s <= seeds; ++s) {
-            sim::RunSpec spec;
-            spec.level = level;
-            spec.bot = bot;
-            spec.seed = static_cast<std::uint64_t>(s);
-            spec.assets = assets;
-            spec.maxSeconds = 60;
-            specs.push_back(spec);
+            sim::RunPlan plan;
+            plan.level = level;
+            plan.bot = bot;
+            plan.seed = static_cast<std::uint64_t>(s);
+            plan.assets = assets;
+            plan.maxSeconds = 60;
+            plans.push_back(plan);
         }
-    return specs;
+    return plans;
 }
 
 }  // namespace
 
 TEST(Simulate, RunsRepeatExactlyOnAnyNumberOfJobs) {
-    const auto specs = Specs(testsupport::SourcePath("assets"), 1, {"best", "human", "random"}, 2);
-    const auto one = sim::RunAll(specs, 1);
-    const auto three = sim::RunAll(specs, 3);
-    ASSERT_EQ(one.size(), specs.size());
-    ASSERT_EQ(three.size(), specs.size());
+    const auto plans = Plans(testsupport::SourcePath("assets"), 1, {"best", "human", "random"}, 2);
+    const auto one = sim::RunAll(plans, 1);
+    const auto three = sim::RunAll(plans, 3);
+    ASSERT_EQ(one.size(), plans.size());
+    ASSERT_EQ(three.size(), plans.size());
     bool randomDiffers = false;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        SCOPED_TRACE(specs[i].bot + " seed " + std::to_string(specs[i].seed));
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        SCOPED_TRACE(plans[i].bot + " seed " + std::to_string(plans[i].seed));
         EXPECT_TRUE(one[i].outcome == "win" || one[i].outcome == "loss") << one[i].outcome << one[i].error;
-        EXPECT_EQ(one[i].bot, specs[i].bot);
-        EXPECT_EQ(one[i].seed, specs[i].seed);
+        EXPECT_EQ(one[i].bot, plans[i].bot);
+        EXPECT_EQ(one[i].seed, plans[i].seed);
         EXPECT_FALSE(one[i].crowd.empty());
         EXPECT_TRUE(one[i].SameAs(three[i]));
         EXPECT_EQ(one[i].crowd, three[i].crowd);
     }
     // The bots play differently: the best bot reaches the end with the crowd its gates promise.
     EXPECT_EQ(one[0].crowdAtBoss, 79);
-    for (std::size_t i = 4; i < specs.size(); ++i)
+    for (std::size_t i = 4; i < plans.size(); ++i)
         randomDiffers = randomDiffers || one[i].crowd != one[0].crowd;
     EXPECT_TRUE(randomDiffers);
 }
 
 TEST(Simulate, OutcomeComesFromTheLevel) {
     const std::string assets = TinyAssets();
-    const auto gain = sim::RunAll(Specs(assets, 1, {"best", "random"}, 1), 2);
+    const auto gain = sim::RunAll(Plans(assets, 1, {"best", "random"}, 1), 2);
     ASSERT_EQ(gain.size(), 2u);
     for (const auto& r : gain) {
         SCOPED_TRACE(r.bot);
@@ -123,13 +123,13 @@ TEST(Simulate, OutcomeComesFromTheLevel) {
         EXPECT_EQ(r.crowd.front(), 9);
         EXPECT_EQ(r.crowd.back(), 14);
     }
-    const auto wall = sim::RunAll(Specs(assets, 2, {"best"}, 1), 1);
+    const auto wall = sim::RunAll(Plans(assets, 2, {"best"}, 1), 1);
     ASSERT_EQ(wall.size(), 1u);
     EXPECT_EQ(wall[0].outcome, "loss");
     EXPECT_EQ(wall[0].crowdAtBoss, 0);
     EXPECT_NEAR(wall[0].duration, 8.0 / 4, 0.5);
 
-    sim::RunSpec missing = Specs(assets, 3, {"best"}, 1)[0];
+    sim::RunPlan missing = Plans(assets, 3, {"best"}, 1)[0];
     const auto none = sim::RunAll({missing}, 1);
     EXPECT_EQ(none[0].outcome, "error");
     EXPECT_NE(none[0].error.find("not in the scene list"), std::string::npos);
