@@ -54,7 +54,10 @@ void FlowPilot::Sample(long long frame, engine::InputFrame& state) {
             if (v && v->IsShown())
                 shown = v;
     if (!shown) {
-        _steering->Sample(frame, state);
+        if (_player)
+            _player->Sample(frame, state);
+        else
+            _steering->Sample(frame, state);
         _held = state.pointerHeld;
         return;
     }

@@ -33,12 +33,16 @@ class FlowPilot : public engine::InputSource {
     void Sample(long long frame, engine::InputFrame& state) override;
 
     AutoPilot& Steering() { return *_steering; }
+    /// Another player for the run itself (a poorer or a random one); null brings the steering bot back.
+    /// The panels are still pressed by this bot.
+    void SetPlayer(std::shared_ptr<engine::InputSource> player) { _player = std::move(player); }
     int LevelsEnded() const { return _levelsEnded; }
 
   private:
     void Reset();
 
     std::shared_ptr<AutoPilot> _steering;
+    std::shared_ptr<engine::InputSource> _player;
     engine::Ref<FinishLevelHandler> _handler;
     engine::Ref<FinishView> _panel;
     LevelResult _result;

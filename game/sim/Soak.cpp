@@ -19,6 +19,7 @@
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
+#include "game/flow/FlowPilot.h"
 #include "game/flow/SceneProgression.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
@@ -116,6 +117,8 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
             return 1;
         const int sceneCount = world.SceneCountInBuildSettings();
         bool lastWin = false;
+        // The panels' buttons are pressed through the pointer, as a finger would; the level's bot steers.
+        std::shared_ptr<FlowPilot> pilot = FlowPilot::Install();
         auto onLoaded = [&](engine::Scene& scene) {
             const int index = scene.GetBuildIndex();
             if (index >= 1 && sceneIndex >= 1) {
@@ -141,7 +144,7 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
             // Mostly the good player, now and then a poor one, so that levels are also lost and replayed.
             const float dice = botDice.Value();
             const std::string bot = dice < 0.7f ? "best" : (dice < 0.85f ? "human" : "random");
-            engine::Input::SetSource(MakeBot(bot, seed * 1000003ull + static_cast<std::uint64_t>(played)));
+            pilot->SetPlayer(MakeBot(bot, seed * 1000003ull + static_cast<std::uint64_t>(played)));
             if (MonoDI* di = MonoDI::Instance()) {
                 di->GetSignalBus().Sub(&end, &LevelEnd::OnStart);
                 di->GetSignalBus().Sub(&end, &LevelEnd::OnFinish);
@@ -183,8 +186,8 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
                 rows.back().outcome = end.win ? "win" : "loss";
                 break;
             }
-            // The panels' buttons move on; where a level has none (or the bot does not press them), the
-            // soak presses for it after a while, through the level's own progression.
+            // The pilot presses the panels' buttons; where a level has none (or they do not answer), the
+            // soak moves on after a while, through the level's own progression.
             const bool late = end.finished && now - end.finishTime > 8.0;
             const bool stuck = !end.finished && now - sceneStart > maxSeconds;
             if ((late || stuck) && !pendingDriverLoad) {

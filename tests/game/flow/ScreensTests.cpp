@@ -364,5 +364,27 @@ TEST_F(ScreensTest, TheBotTapsThroughTheMenuAndThePanels) {
     engine::Input::SetSource(input);
 }
 
+// Another player can run the level (the simulator's poorer bots); the panels are still pressed.
+TEST_F(ScreensTest, AnotherPlayerRunsTheLevelAndThePilotStillPressesThePanels) {
+    Play();
+    int sampled = 0;
+    auto bot = FlowPilot::Install();
+    bot->panelFrames = 10;
+    // A player who never touches the screen: the start tap is not the pilot's to make.
+    bot->SetPlayer(std::make_shared<engine::FunctionInput>([&](long long, engine::InputFrame& s) {
+        s = engine::InputFrame{};
+        ++sampled;
+    }));
+    Frame(20);
+    EXPECT_EQ(starts.count, 0);
+    EXPECT_GE(sampled, 19);
+    Finish(true, 40, true);
+    const int beforePanel = sampled;
+    Frame(140);
+    EXPECT_LT(sampled - beforePanel, 140);  // the panel's frames are the pilot's own
+    EXPECT_EQ(ActiveIndex(), 2);
+    engine::Input::SetSource(input);
+}
+
 }  // namespace
 }  // namespace flowtest
