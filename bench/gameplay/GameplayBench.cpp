@@ -1,8 +1,16 @@
 // Whole frames of level 1, headless, with the crowd running in formation: rows
 // following the lead, a steady turnover at the front (a unit dies, one joins at
 // the back) so that gaps open and fill, and the contacts of the units that move
-// up. The gates are made inert so that the crowd keeps its size for the whole
-// measurement.
+// up.
+//
+// BM_CrowdFrame is the crowd running steadily: level 1 with everything on its track made inert
+// (gates, enemies, hazards, jumps, turns, coins, the boss), so the crowd keeps its size and runs
+// straight for the whole measurement. Each size gets a world of its own, and the sizes run up and
+// down again (100, 1000, 4000, 1000, 100) so that the run shows whether the order matters;
+// run_crowd_frames.sh also runs each size in a process of its own.
+//
+// BM_Level1Frame is what a player meets: the whole level with a big crowd (gates only made
+// inert, so the crowd is not multiplied or halved), enemies, hazards, drop zones and all.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,12 +18,14 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
 #include "game/crowd/UnitsLine.h"
@@ -28,50 +38,98 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void BM_Level1Frame(benchmark::State& state) {
-    const int units = static_cast<int>(state.range(0));
-    engine::Log::SetEcho(false);
-    engine::Screen::SetSize(1080, 1920);
-    // A finger swaying left and right across a tenth of the screen.
-    engine::Input::SetSource(
-        std::make_shared<engine::FunctionInput>([](long long frame, engine::InputFrame& s) {
-            s.pointerHeld = true;
-            s.pointerPressedSinceLast = frame == 1;
-            s.pointerPosition = {540.0f + 100.0f * std::sin(static_cast<float>(frame) * 0.03f), 600.0f};
-        }));
-    {
-        engine::World world(engine::WorldSettings{SWL_SOURCE_DIR "/assets", 1});
+// Level 1 loaded, a finger swaying left and right across a tenth of the screen, the crowd grown
+// to the size asked, the level started. With `inertTrack`, every object of the level's own track
+// is deactivated first, leaving the road, the crowd, its camera, the interface and the systems.
+struct Level1Run {
+    explicit Level1Run(benchmark::State& state, bool inertTrack)
+        : world(engine::WorldSettings{SWL_SOURCE_DIR "/assets", 1}) {
+        engine::Log::SetEcho(false);
+        engine::Screen::SetSize(1080, 1920);
+        engine::Input::SetSource(
+            std::make_shared<engine::FunctionInput>([](long long frame, engine::InputFrame& s) {
+                s.pointerHeld = true;
+                s.pointerPressedSinceLast = frame == 1;
+                s.pointerPosition = {540.0f + 100.0f * std::sin(static_cast<float>(frame) * 0.03f), 600.0f};
+            }));
         if (!world.LoadSceneList() || !world.LoadSceneNow(world.SceneList()[1], 1)) {
             state.SkipWithError("level 1 does not load");
             return;
         }
+        if (inertTrack) {
+            auto keep = [](std::string_view name) {
+                for (std::string_view k :
+                     {"System", "LevelUi", "CameraRig", "Directional Light", "Crowd", "InfoUnits", "Effect"})
+                    if (name == k)
+                        return true;
+                return name.substr(0, 5) == "Track";
+            };
+            for (engine::Transform* t : world.FindObjectsOfType<engine::Transform>())
+                if (!t->GetParent() && !keep(t->GetGameObject()->GetName()))
+                    t->GetGameObject()->SetActive(false);
+        }
         world.Tick(kFrame);
-        auto* pc = world.FindObjectOfType<PlayerController>();
+        pc = world.FindObjectOfType<PlayerController>();
         if (!pc) {
             state.SkipWithError("level 1 has no crowd");
             return;
         }
         for (BonusBase* gate : world.FindObjectsOfType<BonusBase>())
             gate->SetActive(false);
-        pc->AddUnits(units - pc->GetCountUnits());
+        pc->AddUnits(static_cast<int>(state.range(0)) - pc->GetCountUnits());
         MonoDI::Instance()->GetSignalBus().Fire(StartMenu::OnStartLevel{});
         world.Run(30, kFrame);
-
-        long long frame = 0;
-        for (auto _ : state) {
-            if (++frame % 5 == 0) {
-                // Turnover: the front loses a unit, the back gains one.
-                if (UnitsLine* front = pc->UnitsLines().empty() ? nullptr : pc->UnitsLines().front().Get())
-                    if (Unit* u = front->GetLastUnit())
-                        u->Kill(false);
-                pc->AddUnits(1);
-            }
-            world.Tick(kFrame);
-        }
-        state.counters["units"] = pc->GetCountUnits();
+        start = pc->GetRootMain()->GetPosition();
     }
-    engine::Input::SetSource(nullptr);
-    engine::Input::Reset();
+    ~Level1Run() {
+        engine::Input::SetSource(nullptr);
+        engine::Input::Reset();
+    }
+
+    void Frame(long long frame) {
+        if (frame % 5 == 0) {
+            // Turnover: the front loses a unit, the back gains one.
+            if (UnitsLine* front = pc->UnitsLines().empty() ? nullptr : pc->UnitsLines().front().Get())
+                if (Unit* u = front->GetLastUnit())
+                    u->Kill(false);
+            pc->AddUnits(1);
+        }
+        world.Tick(kFrame);
+    }
+
+    void Report(benchmark::State& state) {
+        auto& physics = world.GetSystem<engine::PhysicsSystem>();
+        state.counters["units"] = pc->GetCountUnits();
+        // How far the crowd ran: a crowd that stood still would measure a different frame.
+        state.counters["ran"] = glm::length(pc->GetRootMain()->GetPosition() - start);
+        state.counters["colliders"] = static_cast<double>(physics.ColliderCount());
+        state.counters["dynamic"] = static_cast<double>(physics.DynamicBodyCount());
+        state.counters["simulated"] = static_cast<double>(physics.SimulatedBodyCount());
+    }
+
+    engine::World world;
+    PlayerController* pc = nullptr;
+    engine::Vector3 start{0};
+};
+
+void BM_CrowdFrame(benchmark::State& state) {
+    Level1Run run(state, true);
+    if (!run.pc)
+        return;
+    long long frame = 0;
+    for (auto _ : state)
+        run.Frame(++frame);
+    run.Report(state);
+}
+
+void BM_Level1Frame(benchmark::State& state) {
+    Level1Run run(state, false);
+    if (!run.pc)
+        return;
+    long long frame = 0;
+    for (auto _ : state)
+        run.Frame(++frame);
+    run.Report(state);
 }
 
 // The crowd's own share of a frame: the formation step alone (rows following the lead, units
@@ -224,6 +282,14 @@ void BM_FlatCrowdFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FlatCrowdFrame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdFrame)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(1000)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_Level1Frame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FormationStep)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

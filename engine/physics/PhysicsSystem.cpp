@@ -220,6 +220,13 @@ std::size_t PhysicsSystem::DynamicBodyCount() const {
     return n;
 }
 
+std::size_t PhysicsSystem::SimulatedBodyCount() const {
+    std::size_t n = 0;
+    for (auto& b : bodies_)
+        n += b->bt && b->inWorld ? 1 : 0;
+    return n;
+}
+
 void PhysicsSystem::OnSceneUnloading() {
     // The whole scene goes: no exits for pairs that end with it.
     pass_.Clear();

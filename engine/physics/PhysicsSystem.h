@@ -72,6 +72,8 @@ class PhysicsSystem : public EngineSystem {
     /// Colliders currently registered (enabled on active objects).
     std::size_t ColliderCount() const;
     std::size_t DynamicBodyCount() const;
+    /// Bodies the simulation carried in the last step (dynamic ones and those near them).
+    std::size_t SimulatedBodyCount() const;
     /// Touching pairs after the last step.
     std::size_t PairCount() const { return pass_.PairCount(); }
 
