@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -110,6 +111,12 @@ struct PhysicsSystem::BodyRec {
     bool wasDynamic = false;
     bool inWorld = false;  // in Bullet's world (a body that follows its transform only when near)
     bool nearDynamic = false;
+    // Fell far below everything it could land on: out of the simulation, asleep, until game code
+    // moves it, pushes it or wakes it (see RetireFallenBodies).
+    bool fallen = false;
+    // Seen above that line since it last woke: only a body that falls past it is put to sleep,
+    // not one that game code woke down there.
+    bool aboveLine = false;
     std::uint32_t tfVersion = 0;  // after the last write-back
     bool hasLast = false;
     Vector3 lastPos{0};
@@ -183,11 +190,13 @@ PhysicsSystem::~PhysicsSystem() {
 void PhysicsSystem::SetGravity(const Vector3& g) {
     gravity_ = g;
     bullet_->world.setGravity(ToBt(g));
-    for (auto& b : bodies_)
+    for (auto& b : bodies_) {
+        Rouse(*b);
         if (b->bt) {
             b->bt->setGravity(b->body->_useGravity ? ToBt(g) : btVector3(0, 0, 0));
             b->bt->activate(true);
         }
+    }
 }
 
 void PhysicsSystem::IgnoreLayerCollision(int a, int b, bool ignore) {
@@ -396,6 +405,13 @@ Rigidbody* PhysicsSystem::FindOwner(const Collider& c) const {
 
 // ------------------------------------------------------------------ body state
 
+void PhysicsSystem::Rouse(BodyRec& rec) {
+    if (rec.fallen) {
+        rec.fallen = false;
+        roused_ = true;
+    }
+}
+
 void PhysicsSystem::SettleVelocity(const BodyRec& rec) const {
     if (!rec.velocityPending)
         return;
@@ -423,8 +439,10 @@ Vector3 PhysicsSystem::BodyVelocity(const Rigidbody& b) const {
 }
 
 void PhysicsSystem::SetBodyVelocity(Rigidbody& b, const Vector3& v) {
-    if (b.slot_ >= 0)
+    if (b.slot_ >= 0) {
         SettleVelocity(*bodies_[std::size_t(b.slot_)]);
+        Rouse(*bodies_[std::size_t(b.slot_)]);
+    }
     Vector3 masked = v * LinearMask(b._constraints);
     b.velocity_ = masked;
     if (b.slot_ >= 0)
@@ -445,8 +463,10 @@ Vector3 PhysicsSystem::BodyAngularVelocity(const Rigidbody& b) const {
 }
 
 void PhysicsSystem::SetBodyAngularVelocity(Rigidbody& b, const Vector3& w) {
-    if (b.slot_ >= 0)
+    if (b.slot_ >= 0) {
         SettleVelocity(*bodies_[std::size_t(b.slot_)]);
+        Rouse(*bodies_[std::size_t(b.slot_)]);
+    }
     Vector3 masked = w * AngularMask(b._constraints);
     b.angularVelocity_ = masked;
     if (b.slot_ >= 0)
@@ -461,6 +481,8 @@ void PhysicsSystem::AddBodyForce(Rigidbody& b, const Vector3& force, const Vecto
     if (!b.IsDynamic())
         return;  // a body that follows its transform takes no forces
     const float mass = b._mass > 0 ? b._mass : 1.0f;
+    if (b.slot_ >= 0)
+        Rouse(*bodies_[std::size_t(b.slot_)]);
     btRigidBody* bt = b.slot_ >= 0 ? bodies_[std::size_t(b.slot_)]->bt.get() : nullptr;
     Vector3 rel = position ? *position - b.GetPosition() : Vector3(0);
     switch (mode) {
@@ -492,6 +514,8 @@ void PhysicsSystem::AddBodyForce(Rigidbody& b, const Vector3& force, const Vecto
 void PhysicsSystem::AddBodyTorque(Rigidbody& b, const Vector3& torque, ForceMode mode) {
     if (!b.IsDynamic())
         return;
+    if (b.slot_ >= 0)
+        Rouse(*bodies_[std::size_t(b.slot_)]);
     btRigidBody* bt = b.slot_ >= 0 ? bodies_[std::size_t(b.slot_)]->bt.get() : nullptr;
     if (mode == ForceMode::Force || mode == ForceMode::Acceleration) {
         b.pendingTorque_ += torque;
@@ -507,6 +531,8 @@ void PhysicsSystem::SleepBody(Rigidbody& b, bool sleep) {
     b.sleepRequest_ = sleep;
     if (b.slot_ < 0)
         return;
+    if (!sleep)
+        Rouse(*bodies_[std::size_t(b.slot_)]);
     if (auto& bt = bodies_[std::size_t(b.slot_)]->bt) {
         if (sleep) {
             bt->setLinearVelocity(btVector3(0, 0, 0));
@@ -519,6 +545,8 @@ void PhysicsSystem::SleepBody(Rigidbody& b, bool sleep) {
 }
 
 bool PhysicsSystem::BodySleeping(const Rigidbody& b) const {
+    if (b.slot_ >= 0 && bodies_[std::size_t(b.slot_)]->fallen)
+        return true;
     if (b.slot_ >= 0)
         if (auto& bt = bodies_[std::size_t(b.slot_)]->bt; bt && b.IsDynamic())
             return bt->getActivationState() == ISLAND_SLEEPING;
@@ -587,6 +615,51 @@ void PhysicsSystem::ApplyMoves(float dt) {
     }
 }
 
+void PhysicsSystem::RetireFallenBodies() {
+    // The lowest solid thing a falling body could still land on: anything that is not itself
+    // carried by the simulation.
+    float floor = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        const ColliderRec& rec = colliders_[i];
+        if (rec.collider->_isTrigger || (rec.owner && rec.owner->IsDynamic()))
+            continue;
+        floor = std::min(floor, shapes_[i].lo.y);
+    }
+    if (!std::isfinite(floor))
+        return;  // nothing to fall past: free fall is all there is
+    for (auto& recPtr : bodies_) {
+        BodyRec& rec = *recPtr;
+        if (rec.fallen || !rec.bt || !rec.inWorld || !rec.wasDynamic || !rec.body->IsDynamic())
+            continue;
+        float top = -std::numeric_limits<float>::infinity();
+        for (std::uint32_t i : rec.colliders)
+            top = std::max(top, shapes_[i].hi.y);
+        if (rec.colliders.empty())
+            top = rec.body->GetTransform()->GetPosition().y;
+        if (!(top < floor - kFallMargin)) {
+            rec.aboveLine = true;
+            continue;
+        }
+        if (!rec.aboveLine || rec.bt->getLinearVelocity().y() > 0)
+            continue;
+        // Nothing below can stop it any more: it would fall for the rest of the level, keeping
+        // the bodies near it in the simulation. It sleeps where it is.
+        for (auto& j : joints_)
+            if (j->bt &&
+                (&j->bt->getRigidBodyA() == rec.bt.get() || &j->bt->getRigidBodyB() == rec.bt.get())) {
+                bullet_->world.removeConstraint(j->bt.get());
+                j->bt.reset();
+            }
+        bullet_->world.removeRigidBody(rec.bt.get());
+        rec.inWorld = false;
+        rec.bt->setLinearVelocity(btVector3(0, 0, 0));
+        rec.bt->setAngularVelocity(btVector3(0, 0, 0));
+        rec.bt->setActivationState(ISLAND_SLEEPING);
+        rec.fallen = true;
+        rec.aboveLine = false;
+    }
+}
+
 void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
     for (auto& b : bodies_)
         b->nearDynamic = false;
@@ -594,22 +667,99 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
     for (auto& j : joints_)
         if (Rigidbody* other = j->joint->_connectedBody.Get(); other && other->slot_ >= 0)
             bodies_[std::size_t(other->slot_)]->nearDynamic = true;
+
+    // Where each simulated body may reach within the step, with room to spare, binned into a
+    // coarse grid in all three axes: bodies that fall or fly in a heap share columns of the
+    // contact pass's ground grid, so looking them up there would pair every part with every
+    // other one.
+    near_.clear();
+    Vector3 allLo(std::numeric_limits<float>::infinity()), allHi(-std::numeric_limits<float>::infinity());
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Rigidbody* owner = colliders_[i].owner;
-        if (!owner || owner->slot_ < 0 || !owner->IsDynamic())
+        if (!owner || owner->slot_ < 0 || !owner->IsDynamic() || bodies_[std::size_t(owner->slot_)]->fallen)
             continue;
-        // Where the body may reach within the step, with room to spare.
-        float reach = 1.0f + glm::length(BodyVelocity(*owner)) * dt * 2;
-        Vector3 lo = shapes_[i].lo - Vector3(reach), hi = shapes_[i].hi + Vector3(reach);
-        ForCandidates(lo, hi, [&](std::size_t k) {
-            Rigidbody* o = colliders_[k].owner;
-            if (!o || o->slot_ < 0 || o->IsDynamic())
-                return;
-            const geom::WorldShape& s = shapes_[k];
-            if (s.lo.x <= hi.x && lo.x <= s.hi.x && s.lo.y <= hi.y && lo.y <= s.hi.y && s.lo.z <= hi.z &&
-                lo.z <= s.hi.z)
-                bodies_[std::size_t(o->slot_)]->nearDynamic = true;
-        });
+        const float reach = 1.0f + glm::length(BodyVelocity(*owner)) * dt * 2;
+        NearBox box{shapes_[i].lo - Vector3(reach), shapes_[i].hi + Vector3(reach)};
+        allLo = glm::min(allLo, box.lo);
+        allHi = glm::max(allHi, box.hi);
+        near_.push_back(box);
+    }
+    if (near_.empty())
+        return;
+    nearCells_.clear();
+    nearWide_.clear();
+    struct CellRange {
+        std::int64_t x0, x1, y0, y1, z0, z1;
+    };
+    // The cells a box covers, unless it covers more than `limit` (or is not finite).
+    auto cellsOf = [](const Vector3& lo, const Vector3& hi, float limit, CellRange& r) {
+        const Vector3 a = glm::floor(lo / kNearCell), b = glm::floor(hi / kNearCell);
+        const Vector3 span = b - a + Vector3(1);
+        if (!(span.x * span.y * span.z <= limit) || !std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z))
+            return false;
+        r = {std::int64_t(a.x), std::int64_t(b.x), std::int64_t(a.y),
+             std::int64_t(b.y), std::int64_t(a.z), std::int64_t(b.z)};
+        return true;
+    };
+    auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        // Exact for coordinates within ±2^20 cells, which covers any world a float can place.
+        auto k = [](std::int64_t v) { return std::uint64_t(v + (1 << 20)) & 0x1fffffu; };
+        return k(x) << 42 | k(y) << 21 | k(z);
+    };
+    for (std::uint32_t n = 0; n < near_.size(); ++n) {
+        CellRange r;
+        if (!cellsOf(near_[n].lo, near_[n].hi, 27, r)) {
+            nearWide_.push_back(n);
+            continue;
+        }
+        for (std::int64_t x = r.x0; x <= r.x1; ++x)
+            for (std::int64_t y = r.y0; y <= r.y1; ++y)
+                for (std::int64_t z = r.z0; z <= r.z1; ++z)
+                    nearCells_.push_back({key(x, y, z), n});
+    }
+    std::sort(nearCells_.begin(), nearCells_.end(),
+              [](const NearCell& a, const NearCell& b) { return a.key < b.key; });
+
+    auto overlaps = [](const geom::WorldShape& s, const NearBox& b) {
+        return s.lo.x <= b.hi.x && b.lo.x <= s.hi.x && s.lo.y <= b.hi.y && b.lo.y <= s.hi.y &&
+               s.lo.z <= b.hi.z && b.lo.z <= s.hi.z;
+    };
+    for (std::size_t k = 0; k < colliders_.size(); ++k) {
+        Rigidbody* o = colliders_[k].owner;
+        if (!o || o->slot_ < 0 || o->IsDynamic())
+            continue;
+        BodyRec& rec = *bodies_[std::size_t(o->slot_)];
+        const geom::WorldShape& s = shapes_[k];
+        if (rec.nearDynamic || s.lo.x > allHi.x || allLo.x > s.hi.x || s.lo.y > allHi.y || allLo.y > s.hi.y ||
+            s.lo.z > allHi.z || allLo.z > s.hi.z)
+            continue;
+        for (std::uint32_t n : nearWide_)
+            if (overlaps(s, near_[n])) {
+                rec.nearDynamic = true;
+                break;
+            }
+        CellRange r;
+        if (!cellsOf(s.lo, s.hi, 64, r)) {
+            // A large collider: test it against every reach rather than walk its cells.
+            for (const NearBox& b : near_)
+                if (overlaps(s, b)) {
+                    rec.nearDynamic = true;
+                    break;
+                }
+            continue;
+        }
+        for (std::int64_t x = r.x0; x <= r.x1 && !rec.nearDynamic; ++x)
+            for (std::int64_t y = r.y0; y <= r.y1 && !rec.nearDynamic; ++y)
+                for (std::int64_t z = r.z0; z <= r.z1 && !rec.nearDynamic; ++z) {
+                    const std::uint64_t c = key(x, y, z);
+                    auto it = std::lower_bound(nearCells_.begin(), nearCells_.end(), c,
+                                               [](const NearCell& a, std::uint64_t v) { return a.key < v; });
+                    for (; it != nearCells_.end() && it->key == c; ++it)
+                        if (overlaps(s, near_[it->box])) {
+                            rec.nearDynamic = true;
+                            break;
+                        }
+                }
     }
 }
 
@@ -617,12 +767,37 @@ void PhysicsSystem::OnFixedStep(float dt) {
     lastDt_ = dt;
     ApplyMoves(dt);
 
+    // A fallen body that game code moved takes part again (a push or a wake-up call already
+    // brought it back); the simulation only runs for dynamic bodies that are not fallen.
     bool simulate = false;
     for (auto& b : bodies_)
         if (b->body->IsDynamic()) {
-            simulate = true;
-            break;
+            Rigidbody& body = *b->body;
+            if (b->fallen && (body.GetTransform()->Version() != b->tfVersion ||
+                              body.pendingForce_ != Vector3(0) || body.pendingTorque_ != Vector3(0)))
+                Rouse(*b);
+            simulate = simulate || !b->fallen;
         }
+    if (roused_) {
+        // A body woken wakes the bodies joined to it, and theirs: a ragdoll comes back whole.
+        for (bool more = true; more;) {
+            more = false;
+            for (auto& j : joints_) {
+                Rigidbody* a = j->joint->GetComponent<Rigidbody>();
+                Rigidbody* other = j->joint->_connectedBody.Get();
+                if (!a || !other || a->slot_ < 0 || other->slot_ < 0)
+                    continue;
+                BodyRec& ra = *bodies_[std::size_t(a->slot_)];
+                BodyRec& rb = *bodies_[std::size_t(other->slot_)];
+                if (ra.fallen != rb.fallen) {
+                    Rouse(ra);
+                    Rouse(rb);
+                    more = true;
+                }
+            }
+        }
+        roused_ = false;
+    }
 
     UpdateShapes(false);
 
@@ -672,12 +847,15 @@ void PhysicsSystem::OnFixedStep(float dt) {
             }
         }
 
+        RetireFallenBodies();
         MarkBodiesNearDynamic(dt);
         for (auto& recPtr : bodies_) {
             BodyRec& rec = *recPtr;
             Rigidbody& b = *rec.body;
             Transform& t = *b.GetTransform();
             const bool dynamic = b.IsDynamic();
+            if (dynamic && rec.fallen)
+                continue;
             if (!dynamic && !rec.nearDynamic) {
                 // Far from every simulated body: nothing there for it to push, so the simulation
                 // need not carry it (the crowd stays out of Bullet's broadphase).
@@ -689,7 +867,12 @@ void PhysicsSystem::OnFixedStep(float dt) {
                 continue;
             }
             if (rec.bt && !rec.inWorld && dynamic == rec.wasDynamic) {
-                world.addRigidBody(rec.bt.get(), kGroupStill, kGroupDynamic);
+                if (dynamic) {
+                    world.addRigidBody(rec.bt.get(), kGroupDynamic, kGroupDynamic | kGroupStill);
+                    rec.bt->activate(true);
+                } else {
+                    world.addRigidBody(rec.bt.get(), kGroupStill, kGroupDynamic);
+                }
                 rec.inWorld = true;
             }
             std::uint64_t sig = 1469598103934665603ull ^ (dynamic ? 1u : 0u);
@@ -796,7 +979,12 @@ void PhysicsSystem::OnFixedStep(float dt) {
             CharacterJoint& cj = *j.joint;
             Rigidbody* a = cj.GetComponent<Rigidbody>();
             Rigidbody* other = cj._connectedBody.Get();
-            if (!a || a->slot_ < 0 || !a->IsDynamic() || !bodies_[std::size_t(a->slot_)]->bt)
+            if (!a || a->slot_ < 0 || !a->IsDynamic() || !bodies_[std::size_t(a->slot_)]->bt ||
+                bodies_[std::size_t(a->slot_)]->fallen)
+                continue;
+            // An end that left the simulation does not pin the other to where it was: the joint
+            // waits until both take part again.
+            if (other && other->slot_ >= 0 && bodies_[std::size_t(other->slot_)]->fallen)
                 continue;
             if (other && (other->slot_ < 0 || !bodies_[std::size_t(other->slot_)]->bt))
                 other = nullptr;

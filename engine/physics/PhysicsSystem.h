@@ -109,6 +109,8 @@ class PhysicsSystem : public EngineSystem {
     void UpdateShapes(bool all);
     void ApplyMoves(float dt);
     void MarkBodiesNearDynamic(float dt);
+    void RetireFallenBodies();
+    void Rouse(BodyRec& rec);
     void DeliverQueue();
     bool TakeUndelivered(std::uint64_t key);
     void DeliverSide(Collider& self, Collider& other, bool enter, bool trigger);
@@ -139,6 +141,23 @@ class PhysicsSystem : public EngineSystem {
     std::vector<std::uint8_t> undelivered_;          // 1 while the entry is still to be delivered
     bool delivering_ = false;
     std::unique_ptr<Bullet> bullet_;
+
+    // A dynamic body whose colliders all lie this far below the lowest solid collider not carried
+    // by the simulation, and that is not rising, has fallen off the world and sleeps there.
+    static constexpr float kFallMargin = 50.0f;
+    // Scratch of MarkBodiesNearDynamic: each simulated collider's reach, binned by cells of this size.
+    static constexpr float kNearCell = 4.0f;
+    struct NearBox {
+        Vector3 lo, hi;
+    };
+    struct NearCell {
+        std::uint64_t key;
+        std::uint32_t box;
+    };
+    bool roused_ = false;  // a fallen body woke since the last step
+    std::vector<NearBox> near_;
+    std::vector<NearCell> nearCells_;
+    std::vector<std::uint32_t> nearWide_;
 };
 
 }  // namespace engine

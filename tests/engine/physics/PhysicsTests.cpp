@@ -382,6 +382,73 @@ TEST_F(PhysicsTest, DynamicBodyLandsRestsAndFollowsATeleport) {
     EXPECT_EQ(Journal().back(), "Ball:CollisionExit:Ground");
 }
 
+TEST_F(PhysicsTest, BodiesThatFellOffTheWorldSleepUntilGameCodeMovesThem) {
+    // A ground, and a crowd of bodies that follow their transforms standing on it.
+    MakeBox("Ground", Vector3(0, -0.5f, 0), Vector3(10, 1, 10), false);
+    for (int i = 0; i < 20; ++i)
+        MakeUnit(Named("U", i), Vector3(-4 + (i % 5) * 0.6f, 0, (i / 5) * 0.6f));
+    // A jointed pair of links and a ball, all off the edge of the ground.
+    std::vector<Rigidbody*> links;
+    for (int i = 0; i < 2; ++i) {
+        GameObject* link = GameObject::Create(Named("Link", i));
+        link->GetTransform()->SetPosition(Vector3(20 + i * 0.6f, 1, 0));
+        link->AddComponent<SphereCollider>()->SetRadius(0.2f);
+        links.push_back(link->AddComponent<Rigidbody>());
+        if (i > 0)
+            link->AddComponent<CharacterJoint>()->SetConnectedBody(links[0]);
+    }
+    GameObject* ball = GameObject::Create("Ball");
+    ball->GetTransform()->SetPosition(Vector3(-20, 1, 0));
+    ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    auto* rb = ball->AddComponent<Rigidbody>();
+    ball->AddComponent<Listener>();
+
+    // Two seconds of free fall take them about 20 m down: still falling.
+    Step(100);
+    EXPECT_LT(ball->GetTransform()->GetPosition().y, -15.0f);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_EQ(physics.SimulatedBodyCount(), 3u);
+    // Past 50 m below the ground they stop where they are, asleep, and the simulation is idle.
+    Step(150);
+    const float y = ball->GetTransform()->GetPosition().y;
+    EXPECT_LT(y, -50.0f);
+    EXPECT_GT(y, -80.0f);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(rb->GetVelocity(), Vector3(0));
+    for (Rigidbody* link : links)
+        EXPECT_TRUE(link->IsSleeping());
+    EXPECT_EQ(physics.SimulatedBodyCount(), 0u);
+    const float linkGap = glm::length(links[1]->GetPosition() - links[0]->GetPosition());
+    Step(50);
+    EXPECT_EQ(ball->GetTransform()->GetPosition().y, y);
+    EXPECT_NEAR(glm::length(links[1]->GetPosition() - links[0]->GetPosition()), linkGap, 1e-5f);
+
+    // Game code puts the ball back above the ground: it falls, lands and rests there.
+    ball->GetTransform()->SetPosition(Vector3(3, 2, 3));
+    Step(150);
+    EXPECT_NEAR(ball->GetTransform()->GetPosition().y, 0.5f, 0.03f);
+    EXPECT_EQ(Count("Ball:CollisionEnter:Ground"), 1);
+    // A push wakes the links, and they fall on together, still joined.
+    const float linkY = links[0]->GetPosition().y;
+    links[0]->AddForce(Vector3(0, 0, 1), ForceMode::Impulse);
+    Step(10);
+    EXPECT_FALSE(links[0]->IsSleeping());
+    EXPECT_FALSE(links[1]->IsSleeping());
+    EXPECT_LT(links[0]->GetPosition().y, linkY - 0.1f);
+    EXPECT_GT(links[0]->GetPosition().z, 0.1f);
+    EXPECT_NEAR(glm::length(links[1]->GetPosition() - links[0]->GetPosition()), linkGap, 0.06f);
+}
+
+TEST_F(PhysicsTest, WithNothingToFallPastBodiesFallOn) {
+    GameObject* ball = GameObject::Create("Ball");
+    ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    auto* rb = ball->AddComponent<Rigidbody>();
+    Step(250);
+    EXPECT_LT(ball->GetTransform()->GetPosition().y, -100.0f);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_LT(rb->GetVelocity().y, -40.0f);
+}
+
 TEST_F(PhysicsTest, CompoundBodyFallsAsOnePieceAndItsCopiesToo) {
     MakeBox("Ground", Vector3(0, -0.5f, 0), Vector3(40, 1, 40), false);
     // A body whose only collider sits on a child: the child's contacts also reach the body's object.
