@@ -250,15 +250,13 @@ void PhysicsSystem::AddCollider(Collider& c) {
     if (c.slot_ >= 0)
         return;
     if (c.id_ == 0)
-        c.id_ = nextId_++;
+        c.id_ = NextId();
     c.slot_ = std::int32_t(colliders_.size());
     ColliderRec rec;
     rec.collider = &c;
     colliders_.push_back(std::move(rec));
     shapes_.emplace_back();
     filters_.emplace_back();
-    if (slotById_.size() <= c.id_)
-        slotById_.resize(std::size_t(c.id_) * 2 + 16, -1);
     slotById_[c.id_] = c.slot_;
     gridValid_ = false;
     shapesStale_ = true;
@@ -284,7 +282,7 @@ void PhysicsSystem::RemoveCollider(Collider& c) {
     colliders_.pop_back();
     shapes_.pop_back();
     filters_.pop_back();
-    slotById_[c.id_] = -1;
+    slotById_.erase(c.id_);
     c.slot_ = -1;
     gridValid_ = false;
 
@@ -306,7 +304,7 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
     if (b.slot_ >= 0)
         return;
     if (b.id_ == 0)
-        b.id_ = nextId_++;
+        b.id_ = NextId();
     b.slot_ = std::int32_t(bodies_.size());
     auto rec = std::make_unique<BodyRec>();
     rec->body = &b;
@@ -389,9 +387,10 @@ void PhysicsSystem::JointChanged(CharacterJoint& j) {
 }
 
 Collider* PhysicsSystem::ById(std::uint32_t id) const {
-    if (id >= slotById_.size() || slotById_[id] < 0)
+    auto it = slotById_.find(id);
+    if (it == slotById_.end())
         return nullptr;
-    return colliders_[std::size_t(slotById_[id])].collider;
+    return colliders_[std::size_t(it->second)].collider;
 }
 
 Rigidbody* PhysicsSystem::FindOwner(const Collider& c) const {

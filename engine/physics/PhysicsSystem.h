@@ -24,6 +24,7 @@
 /// enabled on an active object.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -116,6 +117,12 @@ class PhysicsSystem : public EngineSystem {
     void DeliverSide(Collider& self, Collider& other, bool enter, bool trigger);
     void QueueRemoval(const std::vector<ContactPair>& removed, Collider& gone);
     Collider* ById(std::uint32_t id) const;
+    /// Ids order colliders by creation (query results, ties); 0 means "none yet" and is never given.
+    std::uint32_t NextId() {
+        if (nextId_ == 0)
+            nextId_ = 1;
+        return nextId_++;
+    }
     bool QueryAccepts(std::size_t i, int layerMask, QueryTriggerInteraction triggers) const;
     template <class F>
     void ForCandidates(const Vector3& lo, const Vector3& hi, F&& f) const;
@@ -130,7 +137,9 @@ class PhysicsSystem : public EngineSystem {
     bool shapesStale_ = false;
 
     std::vector<ColliderRec> colliders_;
-    std::vector<std::int32_t> slotById_;  // collider id -> slot, -1 when not registered
+    // Registered colliders only: ids only ever grow, so a table indexed by id would grow with every
+    // collider a long session ever made.
+    std::unordered_map<std::uint32_t, std::int32_t> slotById_;
     std::vector<geom::WorldShape> shapes_;
     std::vector<ContactFilter> filters_;
     std::vector<std::unique_ptr<BodyRec>> bodies_;
