@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 
@@ -14,7 +15,7 @@ namespace engine {
 namespace {
 struct State {
     std::mutex mutex;
-    std::vector<ServiceEvent> events;
+    std::deque<ServiceEvent> events;
     std::string path;
     long long seq = 0;
     bool warned = false;
@@ -53,6 +54,8 @@ void ServiceEventLog::Record(const std::string& service, const std::string& even
     nlohmann::json line = {{"time", UtcNow()}, {"seq", ++s.seq}, {"service", service}, {"event", event}};
     line["data"] = data.is_null() ? nlohmann::json::object() : data;
     s.events.push_back({service, event, std::move(data)});
+    if (s.events.size() > ServiceEventLog::kKeptInMemory)
+        s.events.pop_front();
 
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) > kMaxBytes && !ec)
@@ -67,11 +70,13 @@ void ServiceEventLog::Record(const std::string& service, const std::string& even
     const std::string text = line.dump() + "\n";
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
+    // In the browser the data directory lives in memory until mirrored; a closed tab keeps the line.
+    PersistUserData();
 }
 
 std::vector<ServiceEvent> ServiceEventLog::Events() {
     std::lock_guard lock(S().mutex);
-    return S().events;
+    return {S().events.begin(), S().events.end()};
 }
 
 std::vector<ServiceEvent> ServiceEventLog::EventsOf(const std::string& service) {

@@ -1,5 +1,5 @@
 #pragma once
-/// What the outside-service layers send: every call is kept in memory (tests read it) and
+/// What the outside-service layers send: the latest calls are kept in memory (tests read them) and
 /// appended as one JSON line to service-events.jsonl in the user's data directory, so a run can
 /// be inspected afterwards:
 ///     {"time":"2026-12-23T06:10:00Z","seq":3,"service":"GameAnalytics","event":"progression",
@@ -21,8 +21,12 @@ struct ServiceEvent {
 
 class ServiceEventLog {
   public:
+    /// Events held in memory; older ones are only in the file, so a long session does not grow.
+    static constexpr std::size_t kKeptInMemory = 1000;
+
     static void Record(const std::string& service, const std::string& event, nlohmann::json data = {});
-    /// Every event recorded in this process since the last Clear, in order.
+    /// The events recorded in this process since the last Clear, in order, at most the last
+    /// kKeptInMemory.
     static std::vector<ServiceEvent> Events();
     static std::vector<ServiceEvent> EventsOf(const std::string& service);
     /// Forgets the events held in memory (the file keeps its lines).

@@ -184,3 +184,15 @@ TEST_F(PlatformTest, TargetFrameRateKeepsToItsRange) {
     EXPECT_EQ(Application::GetTargetFrameRate(), 1000);
     Application::SetTargetFrameRate(-1);
 }
+
+// A long session keeps only the latest events in memory; the file still gets every line.
+TEST_F(PlatformTest, TheEventsInMemoryAreTheLatestOnes) {
+    const std::size_t total = ServiceEventLog::kKeptInMemory + 5;
+    for (std::size_t i = 0; i < total; ++i)
+        ServiceEventLog::Record("Test", "tick", Json{{"i", i}});
+    const auto events = ServiceEventLog::Events();
+    ASSERT_EQ(events.size(), ServiceEventLog::kKeptInMemory);
+    EXPECT_EQ(events.front().data["i"], 5);
+    EXPECT_EQ(events.back().data["i"], total - 1);
+    EXPECT_EQ(FileLines().size(), total);
+}
