@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +61,17 @@ long long ResidentBytes() {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
+// Bytes the allocator has handed out and not had back: flat while resident memory climbs means the
+// allocator keeps freed pages, not that the game keeps objects.
+long long HeapInUseBytes() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
 int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
     CLI::App app{"Plays level after level in one process through the level flow and reports its memory.",
                  "swarmline soak"};
@@ -97,6 +112,7 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
         std::string bot;
         std::string outcome;
         long long rss;
+        long long heap;
     };
     std::vector<Row> rows;
     int played = 0, nexts = 0, replays = 0, randomReplays = 0, givenUp = 0, driverPresses = 0;
@@ -149,10 +165,11 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
                 di->GetSignalBus().Sub(&end, &LevelEnd::OnStart);
                 di->GetSignalBus().Sub(&end, &LevelEnd::OnFinish);
             }
-            rows.push_back(Row{played, index, bot, "", ResidentBytes()});
+            rows.push_back(Row{played, index, bot, "", ResidentBytes(), HeapInUseBytes()});
             if (played % 50 == 0 || played == 1)
-                std::fprintf(stderr, "soak: level %d (scene %d, %s bot): resident %.1f MiB\n", played, index,
-                             bot.c_str(), rows.back().rss / 1048576.0);
+                std::fprintf(
+                    stderr, "soak: level %d (scene %d, %s bot): resident %.1f MiB, heap in use %.1f MiB\n",
+                    played, index, bot.c_str(), rows.back().rss / 1048576.0, rows.back().heap / 1048576.0);
         };
         world.onSceneLoaded = onLoaded;
         world.LoadSceneNow(world.SceneList()[0], 0);
@@ -209,12 +226,17 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
 
+    if (rows.empty()) {
+        std::printf("soak: no level was played\n");
+        return 1;
+    }
     auto rssAt = [&](int level) {
         return rows[static_cast<std::size_t>(std::min<int>(level, rows.size()) - 1)].rss;
     };
     const int last = static_cast<int>(rows.size());
     const int from = std::min(50, last);
     const long long first = rssAt(1), at50 = rssAt(from), atEnd = rssAt(last);
+    const long long heap50 = rows[static_cast<std::size_t>(from - 1)].heap, heapEnd = rows.back().heap;
     int wins = 0;
     for (const Row& r : rows)
         wins += r.outcome == "win" ? 1 : 0;
@@ -224,14 +246,19 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
         last, wall, wins, nexts, replays, randomReplays, driverPresses, givenUp);
     std::printf("soak: resident at level 1 %.1f MiB, at level %d %.1f MiB, at level %d %.1f MiB\n",
                 first / 1048576.0, from, at50 / 1048576.0, last, atEnd / 1048576.0);
-    if (last > from)
+    if (last > from) {
         std::printf("soak: growth from level %d to %d: %+.1f%% (%+.1f KiB a level)\n", from, last,
                     100.0 * (atEnd - at50) / std::max<long long>(at50, 1),
                     (atEnd - at50) / 1024.0 / (last - from));
+        if (heap50 > 0)
+            std::printf("soak: heap in use at level %d %.1f MiB, at level %d %.1f MiB (%+.1f KiB a level)\n",
+                        from, heap50 / 1048576.0, last, heapEnd / 1048576.0,
+                        (heapEnd - heap50) / 1024.0 / (last - from));
+    }
     if (!csv.empty()) {
-        std::string text = "level,scene,bot,outcome,resident_bytes\n";
+        std::string text = "level,scene,bot,outcome,resident_bytes,heap_in_use_bytes\n";
         for (const Row& r : rows)
-            text += fmt::format("{},{},{},{},{}\n", r.level, r.scene, r.bot, r.outcome, r.rss);
+            text += fmt::format("{},{},{},{},{},{}\n", r.level, r.scene, r.bot, r.outcome, r.rss, r.heap);
         if (!engine::WriteFileAtomically(csv, text))
             std::fprintf(stderr, "soak: cannot write %s\n", csv.c_str());
     }
