@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/cameras/Camera.h"
@@ -12,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/audio/SoundBank.h"
@@ -372,13 +374,49 @@ void PlayerController::EnemyPlatformSignal(const ::EnemyPlatformSignal& signal) 
                         d, engine::math::Distance(root->GetPosition(), unit->GetTransform()->GetPosition()));
     engine::Transform* lead = main->GetTransform();
     lead->SetParent(nullptr, true);
-    root->SetPosition(root->GetPosition() + root->Forward() * (std::min(d, 20.0f) * 2.0f));
+    const float carry = std::min(d, 20.0f) * 2.0f;
+    root->SetPosition(root->GetPosition() + root->Forward() * ClearAhead(carry));
     lead->SetParent(root, true);
     lead->SetLocalPosition(_mainLocalPasition);
     if (_signalBus)
         _signalBus->Fire(CameraControllerSignal(CameraController::State::TargetGrpop, nullptr));
     AlignTargetGroup();
     StartRoutine(Move(false, true));
+}
+
+float PlayerController::ClearAhead(float distance) const {
+    const engine::Transform* root = _rootMain.Get();
+    if (!root || !(distance > 0))
+        return 0;
+    const auto top = [](const engine::Transform* t) {
+        while (t && t->GetParent())
+            t = t->GetParent();
+        return t;
+    };
+    const engine::Transform* crowd = top(GetTransform());
+    const engine::Vector3 forward = root->Forward();
+    const engine::Vector3 right = root->Right();
+    const engine::Vector3 base = root->GetPosition() + engine::math::Up * kClearAheadHeight;
+    float nearest = distance + kClearAheadMargin;
+    // Rays a little closer together than a coin is wide, across all the crowd can steer over.
+    const float half = std::max(_limitOfsetMove, 0.0f);
+    const int lanes = static_cast<int>(std::ceil(2.0f * half / kClearAheadSpacing));
+    for (int i = 0; i <= lanes; ++i) {
+        const float offset =
+            lanes > 0 ? -half + 2.0f * half * static_cast<float>(i) / static_cast<float>(lanes) : 0.0f;
+        const auto hits =
+            engine::Physics::RaycastAll(base + right * offset, forward, nearest, engine::layers::kAllLayers,
+                                        engine::QueryTriggerInteraction::Collide);
+        for (const engine::RaycastHit& hit : hits) {
+            const engine::GameObject* go = hit.collider ? hit.collider->GetGameObject() : nullptr;
+            // The crowd itself, loose units and enemies (ragdoll parts included) are no track element.
+            if (!go || top(go->GetTransform()) == crowd || go->GetComponentInParent<Unit>())
+                continue;
+            nearest = std::min(nearest, hit.distance);
+            break;
+        }
+    }
+    return std::clamp(nearest - kClearAheadMargin, 0.0f, distance);
 }
 
 float PlayerController::FlySteer(float leadLocalX) const {
@@ -389,6 +427,16 @@ float PlayerController::FlySteer(float leadLocalX) const {
     return 0;
 }
 
+engine::Vector3 PlayerController::FlySide(const std::vector<engine::Vector3>& position) const {
+    if (position.size() >= 2) {
+        engine::Vector3 run = position.back() - position.front();
+        run.y = 0;
+        if (engine::math::Magnitude(run) > 1e-4f)
+            return engine::math::Normalized(glm::cross(engine::math::Up, run));
+    }
+    return _rootMain ? _rootMain->Right() : engine::math::Right;
+}
+
 engine::Routine PlayerController::Fly(std::vector<engine::Vector3> position) {
     if (!_main || !_rootMain)
         co_return;
@@ -397,6 +445,10 @@ engine::Routine PlayerController::Fly(std::vector<engine::Vector3> position) {
         _signalBus->Fire(CameraControllerSignal(CameraController::State::Main, nullptr));
         _signalBus->Fire(WindlinesSignal(true));
     }
+    // The arc gives height and the run along the ramp; across the ramp the lead keeps its own place
+    // and the finger steers it. The ramp may face any way, not just along +z.
+    const engine::Vector3 side = FlySide(position);
+    const auto across = [&side](const engine::Vector3& v) { return glm::dot(v, side); };
     // The last point is never a target: the crowd flies on along its own direction from the
     // point before it until a landing takes it back.
     for (std::size_t k = 0; k + 1 < position.size(); ++k) {
@@ -406,8 +458,8 @@ engine::Routine PlayerController::Fly(std::vector<engine::Vector3> position) {
             co_return;
         engine::Transform* lead = main->GetTransform();
         main->UpdatePrevPositions();
-        engine::Vector3 p(lead->GetPosition().x, position[k].y, position[k].z);
-        p.x += FlySteer(lead->GetLocalPosition().x);
+        engine::Vector3 p = position[k] - side * across(position[k]) + side * across(lead->GetPosition());
+        p += side * FlySteer(lead->GetLocalPosition().x);
         main->Fly(p);
         MoveUnits(_flyTime);
     }
@@ -419,7 +471,7 @@ engine::Routine PlayerController::Fly(std::vector<engine::Vector3> position) {
         engine::Transform* lead = main->GetTransform();
         main->UpdatePrevPositions();
         engine::Vector3 p = lead->GetPosition() + lead->Forward() * _speed * engine::Time::DeltaTime();
-        p.x += FlySteer(lead->GetLocalPosition().x);
+        p += side * FlySteer(lead->GetLocalPosition().x);
         main->Fly(p);
         MoveUnits(1.0f);
     }

@@ -59,6 +59,12 @@ class PlayerController : public InjectedMono {
     /// while it instantiates them; AddUnits creates units only up to this size
     /// and logs a warning for the rest.
     static constexpr int kMaxUnits = 5000;
+    /// The carry after a platform fight stops this far short of a track element in its way (the
+    /// lead's collider is 0.3 deep), is looked for by rays this high above the track point and this
+    /// far apart across the track.
+    static constexpr float kClearAheadMargin = 0.5f;
+    static constexpr float kClearAheadHeight = 0.4f;
+    static constexpr float kClearAheadSpacing = 0.5f;
 
     // Shared values (they outlive a level).
     static int Health;
@@ -126,6 +132,13 @@ class PlayerController : public InjectedMono {
     /// The sideways step of a jump's frame: the finger's drag, dropped whole when it would take
     /// the lead to the jump's limit or beyond.
     float FlySteer(float leadLocalX) const;
+    /// How far the track point can be carried ahead, up to `distance`, and stop short of the first
+    /// track element in the way (a turn, a jump, gates, a coin, a hazard, the finish): what lies
+    /// there is met by the run, not jumped over.
+    float ClearAhead(float distance) const;
+    /// The horizontal axis across a flight path (to the right of its run from first to last
+    /// point); the track point's right when the path has no horizontal run.
+    engine::Vector3 FlySide(const std::vector<engine::Vector3>& position) const;
     /// Keeps the camera's target group turned like the track point.
     void AlignTargetGroup();
     void RemoveRow(const UnitsLine* row);

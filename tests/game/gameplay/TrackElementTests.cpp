@@ -163,7 +163,7 @@ TEST_F(TrackTest, EightUnitsAgainstFiveEnemiesEndThePlatformAndTheRunGoesOn) {
                   3.0f);
 }
 
-TEST_F(TrackTest, AnEnemyFightsOnceAndOnlyCrowdUnits) {
+TEST_F(TrackTest, AnEnemyFightsOnlyCrowdUnitsAndUntilItsHitPointsAreSpent) {
     Load("", Platform(2, 30, 2));
     EnemyPlatform* platform = FindPlatform();
     Enemy* e0 = platform->Enemies()[0].Get();
@@ -174,13 +174,16 @@ TEST_F(TrackTest, AnEnemyFightsOnceAndOnlyCrowdUnits) {
     EXPECT_FALSE(e0->IsActivate());
     e0->OnCollisionEnter(Touch(*units[0]));
     EXPECT_TRUE(e0->IsActivate());
-    EXPECT_EQ(e0->GetHP(), 1) << "two hit points: the enemy survives its one contact";
+    EXPECT_EQ(e0->GetHP(), 1) << "two hit points: the enemy survives its first contact";
     EXPECT_TRUE(units[0]->IsDied());
     e0->OnCollisionEnter(Touch(*units[1]));
-    EXPECT_FALSE(units[1]->IsDied()) << "after its contact the enemy ignores every other";
+    EXPECT_TRUE(units[1]->IsDied()) << "and fights the next unit that touches it";
+    EXPECT_TRUE(e0->IsDied());
+    e0->OnCollisionEnter(Touch(*units[2]));
+    EXPECT_FALSE(units[2]->IsDied()) << "a fallen enemy strikes no more";
     Frame();
-    EXPECT_EQ(pc->GetCountUnits(), 8);
-    EXPECT_EQ(platform->GetCount(), 2);
+    EXPECT_EQ(pc->GetCountUnits(), 7);
+    EXPECT_EQ(platform->GetCount(), 1);
 }
 
 TEST_F(TrackTest, TheLeadReenteringThePlatformStartsNoSecondFight) {
