@@ -372,10 +372,11 @@ void PlayerController::EnemyPlatformSignal(const ::EnemyPlatformSignal& signal) 
                 if (Unit* unit = u.Get())
                     d = std::max(
                         d, engine::math::Distance(root->GetPosition(), unit->GetTransform()->GetPosition()));
+    // Looked for while the lead still rides the track point, so that it counts as the crowd's.
+    const float carry = ClearAhead(std::min(d, 20.0f) * 2.0f);
     engine::Transform* lead = main->GetTransform();
     lead->SetParent(nullptr, true);
-    const float carry = std::min(d, 20.0f) * 2.0f;
-    root->SetPosition(root->GetPosition() + root->Forward() * ClearAhead(carry));
+    root->SetPosition(root->GetPosition() + root->Forward() * carry);
     lead->SetParent(root, true);
     lead->SetLocalPosition(_mainLocalPasition);
     if (_signalBus)

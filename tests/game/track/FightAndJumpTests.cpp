@@ -13,6 +13,7 @@
 #include "../gameplay/CrowdFixtures.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "game/crowd/Main.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/EnemyPlatformSignal.h"
@@ -346,6 +347,27 @@ TEST_F(FightAndJumpTest, TheCarryAfterAFightStopsShortOfWhatLiesAheadAndTheRunMe
 TEST_F(FightAndJumpTest, AFreeStretchKeepsTheWholeCarry) {
     Load("", Platform(1, {0, 0, 80}, 1) + "," + Placed("TurnRight", "Turn", {0, 0, 45}));
     EnemyPlatform* platform = world.FindObjectOfType<EnemyPlatform>();
+    // A front row lost in the fight leaves the lead a spacing ahead of the track point, in the way of
+    // the rays that look ahead; it is the crowd's own and stops nothing.
+    for (int k = -4; k <= 4; ++k) {
+        const float x = 0.25f * static_cast<float>(k);
+        world.NewScene();
+        Load("", Platform(1, {0, 0, 80}, 1) + "," + Placed("TurnRight", "Turn", {0, 0, 45}));
+        platform = world.FindObjectOfType<EnemyPlatform>();
+        Lead().GetTransform()->SetLocalPosition({x, 0, 0.35f});
+        engine::Physics::SyncTransforms();
+        bus->Fire(EnemyPlatformSignal(true, engine::Ref<EnemyPlatform>(platform)));
+        std::vector<Unit*> units = CrowdUnits();
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i]->GetTransform()->SetPosition(Root()->GetPosition() +
+                                                  Vector3(0, 0, 10.0f * float(i) / float(units.size() - 1)));
+        bus->Fire(EnemyPlatformSignal(false, engine::Ref<EnemyPlatform>(platform)));
+        EXPECT_NEAR(Root()->GetPosition().z, 20, 1e-3f) << x;
+        EXPECT_NEAR(Lead().GetTransform()->GetLocalPosition().x, x, 1e-4f);
+    }
+    world.NewScene();
+    Load("", Platform(1, {0, 0, 80}, 1) + "," + Placed("TurnRight", "Turn", {0, 0, 45}));
+    platform = world.FindObjectOfType<EnemyPlatform>();
     bus->Fire(EnemyPlatformSignal(true, engine::Ref<EnemyPlatform>(platform)));
     std::vector<Unit*> units = CrowdUnits();
     for (std::size_t i = 0; i < units.size(); ++i)
