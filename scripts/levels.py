@@ -191,8 +191,9 @@ def element(token, path, n, camera_ref):
         tough = int(token.split("+")[1]) if "+" in token else 0
         overrides = [{"path": "InfoEnemy", "type": "InfoEnemy", "fields": {"_camera": camera_ref}}]
         overrides += [{"path": f"Enemies/Enemy{i}", "type": "Enemy", "fields": {"hp": 2}} for i in range(tough)]
-        # After the fight the crowd is carried ahead by twice its spread, up to 40: keep that stretch
-        # free, and no turn right after a platform (the layouts keep one stretch between them).
+        # After the fight the crowd is carried ahead by twice its spread, up to 40, stopping short of
+        # whatever stands in that stretch; keeping it free lets the crowd re-form where the rule
+        # puts it.
         path.z += 42
         return [placed("EnemyPlatform", f"EnemyPlatform{n}", path.at(0, z + 2), path.rotation(), overrides)]
     if kind == "R":  # a bar turning about a pillar in the middle: R, or RL/RR on a lane
@@ -417,13 +418,14 @@ def target_survival(level):
     return max(0.04, 0.85 - 0.08 * (level - 2))
 
 
-# The track elements of each level, in order; every element comes back in several levels. Jumps stand
-# on stretches that run along +z, never right after a platform (the crowd is carried ahead after the
-# fight), and every level ends running along +z, into the boss's arena.
+# The track elements of each level, in order; every element comes back in several levels. A jump may
+# stand on a stretch that runs any way (level 4 has one after a turn), never right after a platform
+# (the crowd is carried ahead after the fight), and every level ends running along +z, into the
+# boss's arena.
 EXTRAS = {
     2: "C4L C4R",
     3: "C5L E12 C5R",
-    4: "C5M E12 R TR C5L TL Z",
+    4: "C5M E12 R TR J C5L TL Z",
     5: "J C6R TL E12 R TR Z",
     6: "C5L M TR E12 Z TL J C5R",
     7: "R E12 C6M J TL M TR J E12 Z",
