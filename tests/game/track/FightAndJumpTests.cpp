@@ -134,21 +134,22 @@ TEST_F(FightAndJumpTest, AToughEnemyTradesAHitWithEveryUnitThatTouchesItUntilItF
 TEST_F(FightAndJumpTest, TwoToughFightersInTouchTradeBlowsUntilOneFalls) {
     Load("", Platform(1, {0, 0, 30}, 3));
     Enemy* enemy = world.FindObjectOfType<EnemyPlatform>()->Enemies()[0].Get();
-    Unit* unit = CrowdUnits()[0];
+    engine::Ref<Unit> unit(CrowdUnits()[0]);
     unit->hp = 2;
     enemy->OnCollisionEnter(Touch(*unit));
     EXPECT_EQ(unit->GetHP(), 1);
     EXPECT_EQ(enemy->GetHP(), 2);
     // They stay in touch: the next blow follows after a short pause, not at once.
     Frame();
+    ASSERT_TRUE(unit);
     EXPECT_EQ(unit->GetHP(), 1);
     Frame(30);
-    EXPECT_TRUE(unit->IsDied());
+    EXPECT_FALSE(unit) << "the second blow killed the unit";
     EXPECT_EQ(enemy->GetHP(), 1);
     Frame(60);
     EXPECT_EQ(enemy->GetHP(), 1) << "nothing to strike once the opponent is gone";
 
-    // Apart again, an enemy strikes nobody.
+    // The next unit that touches it takes its last hit point.
     Unit* other = CrowdUnits()[0];
     other->hp = 3;
     enemy->OnCollisionEnter(Touch(*other));
