@@ -235,5 +235,5 @@ BENCHMARK(BM_BaselineCubes)
     ->Args({100, 13})
     ->Args({1000, 13})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrackWithCrowd)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackWithCrowd)->Arg(0)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

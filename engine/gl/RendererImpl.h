@@ -98,19 +98,19 @@ std::uint32_t PackColor(const Color& c);
 /// A texture of a font atlas's coverage, with mipmaps (small labels stay smooth).
 GLuint UploadFontTexture(const FontAtlas& font);
 
-/// One body drawn as a ray-cast rectangle: its rectangle in normalised device coordinates
-/// (x0, y0, x1, y1), colour, parameters as Instance, and its part records (first, count).
+/// One body part drawn as a ray-cast rectangle: its rectangle in normalised device coordinates
+/// (x0, y0, x1, y1), the three rows of its world-to-local matrix, and the body's colour and
+/// parameters as Instance (in the shadow pass the colour's x is the depth of the part's far side).
 struct BodyInstance {
     Vector4 rect;
+    Vector4 row0, row1, row2;
     Vector4 color;
     Vector4 params;
-    Vector4 parts;
 };
-static_assert(sizeof(BodyInstance) == 64, "instance layout is read by the shaders");
+static_assert(sizeof(BodyInstance) == 96, "instance layout is read by the shaders");
 
-/// Texels per part record of the body programs.
-inline constexpr int kPartTexels = 5;
-inline constexpr int kPartTextureWidth = 1024;
+/// Shapes the body programs cast, one program each: capsule, sphere, box, cylinder.
+inline constexpr int kBodyShapes = 4;
 
 struct ParticleInstance {
     Vector4 centreSize;  // xyz centre, w half size
@@ -126,16 +126,30 @@ struct SceneRenderer::Impl {
     bool ok = false;
     bool failed = false;
 
-    ShaderProgram lit, shadow, flat, sky, particle, ui, bodyLit, bodyShadow;
+    ShaderProgram lit, shadow, flat, sky, particle, ui;
+    std::array<ShaderProgram, kBodyShapes> bodyLit, bodyShadow;
     struct BodyUniforms {
-        GLint parts, invViewProj, viewProj, viewport, depthBias, lightViewProj, normalOffset, lightDir,
-            lightColor, ambientSky, ambientGround, cameraPos, shadowStrength, shadowMap;
+        GLint invViewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
+            shadowStrength, shadowMap;
     };
-    BodyUniforms bodyU{}, bodyShadowU{};
-    GLuint bodyVao = 0, bodyQuad = 0, bodyBuffer = 0, partTexture = 0;
-    int partRows = 0;
-    std::vector<Vector4> partTexels;
-    std::vector<BodyInstance> bodies, shadowBodies;
+    std::array<BodyUniforms, kBodyShapes> bodyU{}, bodyShadowU{};
+    GLuint bodyVao = 0, bodyQuad = 0, bodyBuffer = 0;
+    std::size_t bodyCapacity = 0;  // bytes
+    /// The frame's parts by shape, for the view and for the shadow map, and where each list
+    /// starts in the uploaded stream (view lists first).
+    std::array<std::vector<BodyInstance>, kBodyShapes> bodies, shadowBodies;
+    std::array<std::size_t, kBodyShapes> bodyOffset{}, shadowBodyOffset{};
+    std::vector<BodyInstance> bodyStream;
+    /// One body's parts while it is collected: model matrix, shape code, bone, and for a coarser
+    /// drawing whether it was folded into its parent part or took a child in.
+    struct BodyPartPose {
+        Matrix4 model;
+        int shape;
+        const Transform* bone;
+        bool merged;
+        bool grown;
+    };
+    std::vector<BodyPartPose> bodyParts;
     struct {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
             cameraPos, shadowStrength, shadowMap, texture, useTexture, alphaCutoff;
@@ -188,9 +202,9 @@ struct SceneRenderer::Impl {
     void DrawMesh(int mesh, std::size_t firstInstance, std::size_t count, RenderStats& stats);
     void ApplyState(const DrawState& s);
     void UploadBodies();
-    void DrawBodies(const ShaderProgram& program, const BodyUniforms& u, const Matrix4& viewProj,
-                    const Vector4& viewport, float depthBias, std::size_t first, std::size_t count,
-                    RenderStats& stats);
+    /// Binds the part stream from its first instance for the body programs.
+    void BindBodies(std::size_t first);
+    void DrawBodies(std::size_t first, std::size_t count, RenderStats& stats);
 
     // The UI and particle passes (UiRenderer.cpp).
     void DrawCanvases(const Camera* camera, bool worldSpace, const Matrix4& viewProj, RenderStats& stats,

@@ -150,6 +150,112 @@ Projected ProjectBox(const Matrix4& viewProj, const Vector3& mn, const Vector3& 
     return rect.x < rect.z && rect.y < rect.w ? Projected::Inside : Projected::Outside;
 }
 
+/// The rectangle in normalised device coordinates that a part's box covers (clip matrix times
+/// the part's model matrix, half extents of its unit shape), clipped to the view, and the nearest
+/// and farthest depth of its corners. False when it misses the view or reaches behind the eye.
+bool ProjectPart(const Matrix4& clip, const Vector3& half, Vector4& rect, Vector2& depth) {
+    const Vector4 ax = clip[0] * half.x, ay = clip[1] * half.y, az = clip[2] * half.z;
+    Vector2 lo(1e30f), hi(-1e30f);
+    float zmin = 1e30f, zmax = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 c = clip[3] + ((i & 1) ? ax : -ax) + ((i & 2) ? ay : -ay) + ((i & 4) ? az : -az);
+        if (c.w < 1e-3f)
+            return false;
+        const float inv = 1.0f / c.w;
+        const Vector2 n(c.x * inv, c.y * inv);
+        lo = glm::min(lo, n);
+        hi = glm::max(hi, n);
+        zmin = std::min(zmin, c.z * inv);
+        zmax = std::max(zmax, c.z * inv);
+    }
+    rect = Vector4(glm::max(lo, Vector2(-1)), glm::min(hi, Vector2(1)));
+    depth = Vector2(zmin, std::min(zmax, 1.0f));
+    return rect.x < rect.z && rect.y < rect.w && zmax > -1.0f && zmin < 1.0f;
+}
+
+// Bodies smaller than this on the screen (pixels tall) are drawn coarser: the limbs' two
+// capsules as one, parts of a pixel or two left out.
+constexpr float kCoarseBodyPixels = 40.0f;
+constexpr float kSmallestPartPixels = 3.0f;
+// Bodies smaller than this cast one capsule into the shadow map rather than each part.
+constexpr float kCapsuleShadowPixels = 80.0f;
+
+/// The ends of a capsule part's axis and its radius (its unit shape: axis from y -0.5 to 0.5,
+/// radius 0.5).
+void CapsuleAxis(const Matrix4& m, Vector3& a, Vector3& b, float& radius) {
+    a = Vector3(m * Vector4(0, -0.5f, 0, 1));
+    b = Vector3(m * Vector4(0, 0.5f, 0, 1));
+    radius = 0.25f * (glm::length(Vector3(m[0])) + glm::length(Vector3(m[2])));
+}
+
+/// The model matrix of the unit capsule stretched over the axis a-b with this radius (its caps
+/// then stretch along, which a distant body does not show).
+Matrix4 CapsuleOver(const Vector3& a, const Vector3& b, float radius, const Vector3& side) {
+    Vector3 y = b - a;
+    const float length = glm::length(y);
+    y = length > 1e-6f ? y / length : Vector3(0, 1, 0);
+    Vector3 x = side - y * glm::dot(side, y);
+    if (glm::dot(x, x) < 1e-8f)
+        x = std::abs(y.x) < 0.9f ? glm::cross(y, Vector3(1, 0, 0)) : glm::cross(y, Vector3(0, 0, 1));
+    x = glm::normalize(x);
+    const Vector3 z = glm::cross(x, y);
+    const float tall = 0.5f * length + radius;
+    Matrix4 m(1);
+    m[0] = Vector4(x * (2.0f * radius), 0);
+    m[1] = Vector4(y * tall, 0);
+    m[2] = Vector4(z * (2.0f * radius), 0);
+    m[3] = Vector4((a + b) * 0.5f, 1);
+    return m;
+}
+
+/// A capsule along the longest side of a box, as thick as the box's thinner side allows.
+Matrix4 EnclosingCapsule(const Vector3& mn, const Vector3& mx) {
+    const Vector3 size = mx - mn, c = (mn + mx) * 0.5f;
+    const int axis = size.y >= size.x && size.y >= size.z ? 1 : size.x >= size.z ? 0 : 2;
+    const float across = 0.5f * (size[(axis + 1) % 3] + size[(axis + 2) % 3]);
+    const float radius = 0.35f * across;
+    Vector3 dir(0);
+    dir[axis] = std::max(0.0f, 0.5f * size[axis] - radius);
+    return CapsuleOver(c - dir, c + dir, radius, axis == 0 ? Vector3(0, 0, 1) : Vector3(1, 0, 0));
+}
+
+/// Joins each capsule whose bone's parent carries a capsule with no other capsule child (a
+/// forearm to its upper arm, a shin to its thigh) into one capsule over both, which takes the
+/// parent's place; the child is marked merged.
+void MergeLimbs(std::vector<SceneRenderer::Impl::BodyPartPose>& parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        auto& child = parts[i];
+        if (child.shape != 0 || child.merged || !child.bone)
+            continue;
+        const Transform* parentBone = child.bone->GetParent();
+        std::size_t parent = parts.size();
+        int siblings = 0;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            if (parts[j].bone == parentBone && parts[j].shape == 0 && j != i)
+                parent = j;
+            if (parts[j].shape == 0 && parts[j].bone && parts[j].bone->GetParent() == parentBone)
+                ++siblings;
+        }
+        if (parent == parts.size() || siblings != 1 || parts[parent].merged || parts[parent].grown)
+            continue;
+        Vector3 pa, pb, ca, cb;
+        float pr = 0, cr = 0;
+        CapsuleAxis(parts[parent].model, pa, pb, pr);
+        CapsuleAxis(child.model, ca, cb, cr);
+        // The two ends farthest apart span the limb.
+        const Vector3 ends[4] = {pa, pb, ca, cb};
+        Vector3 a = pa, b = cb;
+        float best = -1;
+        for (int p = 0; p < 2; ++p)
+            for (int q = 2; q < 4; ++q)
+                if (const float d = glm::dot(ends[p] - ends[q], ends[p] - ends[q]); d > best)
+                    best = d, a = ends[p], b = ends[q];
+        parts[parent].model = CapsuleOver(a, b, 0.5f * (pr + cr), Vector3(parts[parent].model[0]));
+        parts[parent].grown = true;  // takes no further child
+        child.merged = true;
+    }
+}
+
 bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
     for (const Vector4& p : planes)
         if (glm::dot(Vector3(p), c) + p.w < -r)
@@ -176,22 +282,26 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
         !flat.Build("flat", shaders::kFlatVertex, shaders::kFlatFragment) ||
         !sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
         !particle.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment) ||
-        !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment) ||
-        !bodyLit.Build("body", shaders::kBodyVertex,
-                       std::string(shaders::kLighting) + shaders::kBodyFragment) ||
-        !bodyShadow.Build("body shadow", shaders::kBodyVertex,
-                          std::string("#define SHADOW_PASS 1\n") + shaders::kBodyFragment))
+        !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment))
         return false;
-    auto bodyUniforms = [](const ShaderProgram& p) {
-        return BodyUniforms{
-            p.Uniform("uParts"),          p.Uniform("uInvViewProj"),   p.Uniform("uViewProj"),
-            p.Uniform("uViewport"),       p.Uniform("uDepthBias"),     p.Uniform("uLightViewProj"),
-            p.Uniform("uNormalOffset"),   p.Uniform("uLightDir"),      p.Uniform("uLightColor"),
-            p.Uniform("uAmbientSky"),     p.Uniform("uAmbientGround"), p.Uniform("uCameraPos"),
-            p.Uniform("uShadowStrength"), p.Uniform("uShadowMap")};
-    };
-    bodyU = bodyUniforms(bodyLit);
-    bodyShadowU = bodyUniforms(bodyShadow);
+    for (int shape = 0; shape < kBodyShapes; ++shape) {
+        const std::string define = "#define SHAPE " + std::to_string(shape) + "\n";
+        const auto i = static_cast<std::size_t>(shape);
+        if (!bodyLit[i].Build("body", (define + shaders::kBodyVertex).c_str(),
+                              define + shaders::kLighting + shaders::kBodyFragment) ||
+            !bodyShadow[i].Build("body shadow",
+                                 ("#define SHADOW_PASS 1\n" + define + shaders::kBodyVertex).c_str(),
+                                 "#define SHADOW_PASS 1\n" + define + shaders::kBodyFragment))
+            return false;
+        auto uniforms = [](const ShaderProgram& p) {
+            return BodyUniforms{
+                p.Uniform("uInvViewProj"),   p.Uniform("uLightViewProj"),  p.Uniform("uNormalOffset"),
+                p.Uniform("uLightDir"),      p.Uniform("uLightColor"),     p.Uniform("uAmbientSky"),
+                p.Uniform("uAmbientGround"), p.Uniform("uShadowStrength"), p.Uniform("uShadowMap")};
+        };
+        bodyU[i] = uniforms(bodyLit[i]);
+        bodyShadowU[i] = uniforms(bodyShadow[i]);
+    }
     litU = {lit.Uniform("uViewProj"),      lit.Uniform("uLightViewProj"), lit.Uniform("uNormalOffset"),
             lit.Uniform("uLightDir"),      lit.Uniform("uLightColor"),    lit.Uniform("uAmbientSky"),
             lit.Uniform("uAmbientGround"), lit.Uniform("uCameraPos"),     lit.Uniform("uShadowStrength"),
@@ -305,7 +415,7 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glVertexAttribDivisor(4, 1);
     glBindVertexArray(0);
 
-    // Bodies: a unit rectangle per instance and the part records' texture.
+    // Bodies: a unit rectangle per instance.
     glGenVertexArrays(1, &bodyVao);
     glBindVertexArray(bodyVao);
     glGenBuffers(1, &bodyQuad);
@@ -316,16 +426,12 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     glGenBuffers(1, &bodyBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    for (GLuint i = 0; i < 4; ++i) {
+    for (GLuint i = 0; i < 6; ++i) {
         glEnableVertexAttribArray(1 + i);
         glVertexAttribDivisor(1 + i, 1);
     }
     glBindVertexArray(0);
-    glGenTextures(1, &partTexture);
-    glBindTexture(GL_TEXTURE_2D, partTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    partRows = 0;
+    bodyCapacity = 0;
 
     EnsureShadowMap(s.shadowMapSize);
     failed = false;
@@ -385,7 +491,7 @@ void SceneRenderer::Impl::Release() {
         glDeleteBuffers(7, buffers);
         GLuint vaos[] = {emptyVao, uiVao, particleVao, bodyVao};
         glDeleteVertexArrays(4, vaos);
-        std::vector<GLuint> tex = {white, fontTexture, shadowTexture, partTexture};
+        std::vector<GLuint> tex = {white, fontTexture, shadowTexture};
         for (auto& [name, id] : textures)
             if (id)
                 tex.push_back(id);
@@ -404,10 +510,12 @@ void SceneRenderer::Impl::Release() {
     sky.Release();
     particle.Release();
     ui.Release();
-    bodyLit.Release();
-    bodyShadow.Release();
-    bodyVao = bodyQuad = bodyBuffer = partTexture = 0;
-    partRows = 0;
+    for (ShaderProgram& p : bodyLit)
+        p.Release();
+    for (ShaderProgram& p : bodyShadow)
+        p.Release();
+    bodyVao = bodyQuad = bodyBuffer = 0;
+    bodyCapacity = 0;
     meshes.clear();
     textures.clear();
     fonts.clear();
@@ -511,50 +619,40 @@ void SceneRenderer::Impl::DrawMesh(int mesh, std::size_t first, std::size_t coun
 }
 
 void SceneRenderer::Impl::UploadBodies() {
-    if (bodies.empty() && shadowBodies.empty())
-        return;
-    const std::size_t rows = (partTexels.size() + kPartTextureWidth - 1) / kPartTextureWidth;
-    partTexels.resize(std::max<std::size_t>(rows, 1) * kPartTextureWidth, Vector4(0));
-    glBindTexture(GL_TEXTURE_2D, partTexture);
-    if (static_cast<int>(rows) > partRows) {
-        partRows = static_cast<int>(std::max<std::size_t>(rows, static_cast<std::size_t>(partRows) * 2));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kPartTextureWidth, partRows, 0, GL_RGBA, GL_FLOAT,
-                     nullptr);
+    bodyStream.clear();
+    for (int shape = 0; shape < kBodyShapes; ++shape) {
+        const auto i = static_cast<std::size_t>(shape);
+        bodyOffset[i] = bodyStream.size();
+        bodyStream.insert(bodyStream.end(), bodies[i].begin(), bodies[i].end());
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPartTextureWidth,
-                    static_cast<GLsizei>(std::max<std::size_t>(rows, 1)), GL_RGBA, GL_FLOAT,
-                    partTexels.data());
+    for (int shape = 0; shape < kBodyShapes; ++shape) {
+        const auto i = static_cast<std::size_t>(shape);
+        shadowBodyOffset[i] = bodyStream.size();
+        bodyStream.insert(bodyStream.end(), shadowBodies[i].begin(), shadowBodies[i].end());
+    }
+    if (bodyStream.empty())
+        return;
+    const std::size_t bytes = bodyStream.size() * sizeof(BodyInstance);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    const std::size_t bytes = (bodies.size() + shadowBodies.size()) * sizeof(BodyInstance);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bodies.size() * sizeof(BodyInstance)),
-                    bodies.data());
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(bodies.size() * sizeof(BodyInstance)),
-                    static_cast<GLsizeiptr>(shadowBodies.size() * sizeof(BodyInstance)), shadowBodies.data());
+    // Fresh storage each frame (orphaned), so that the driver need not wait for last frame's draws.
+    bodyCapacity = std::max(bytes, bodyCapacity);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bodyCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), bodyStream.data());
 }
 
-void SceneRenderer::Impl::DrawBodies(const ShaderProgram& program, const BodyUniforms& u,
-                                     const Matrix4& viewProj, const Vector4& viewport, float depthBias,
-                                     std::size_t first, std::size_t count, RenderStats& stats) {
-    if (count == 0)
-        return;
-    glUseProgram(program.Id());
-    const Matrix4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &inv[0][0]);
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform4fv(u.viewport, 1, &viewport[0]);
-    glUniform1f(u.depthBias, depthBias);
-    glUniform1i(u.parts, 2);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, partTexture);
-    glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_CULL_FACE);
+void SceneRenderer::Impl::BindBodies(std::size_t first) {
     glBindVertexArray(bodyVao);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
     const std::size_t base = first * sizeof(BodyInstance);
-    for (GLuint i = 0; i < 4; ++i)
+    for (GLuint i = 0; i < 6; ++i)
         glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BodyInstance),
                               reinterpret_cast<void*>(base + i * sizeof(Vector4)));
+}
+
+void SceneRenderer::Impl::DrawBodies(std::size_t first, std::size_t count, RenderStats& stats) {
+    if (count == 0)
+        return;
+    BindBodies(first);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
     stats.drawCalls++;
     stats.batches++;
@@ -794,9 +892,10 @@ void SceneRenderer::OnRender() {
         im.batchIndex.clear();
         im.shadowIndex.clear();
         im.transparent.clear();
-        im.partTexels.clear();
-        im.bodies.clear();
-        im.shadowBodies.clear();
+        for (auto& list : im.bodies)
+            list.clear();
+        for (auto& list : im.shadowBodies)
+            list.clear();
         std::size_t usedBatches = 0, usedShadow = 0;
         // Bodies taller than this share of the screen are drawn as meshes (the ray cast's cost
         // grows with the pixels it covers).
@@ -884,68 +983,97 @@ void SceneRenderer::OnRender() {
             }
         };
 
-        // A body as one ray-cast rectangle in the view and one in the shadow map. False when it
-        // must be drawn part by part instead (a shape the ray cast lacks, too close to the eye).
+        // A body as one ray-cast rectangle a part in the view and one in the shadow map. False
+        // when it must be drawn as meshes instead (a shape the ray cast lacks, too close to the
+        // eye, too large on the screen).
         auto impostor = [&](const BodyRenderer& body, const MaterialLook& look, bool casts) -> bool {
-            const std::size_t first = im.partTexels.size();
-            Vector3 mn(1e30f), mx(-1e30f);
-            int count = 0;
+            im.bodyParts.clear();
+            Vector3 mn(1e30f), mx(-1e30f);    // over the parts' bounding spheres
+            Vector3 bmn(1e30f), bmx(-1e30f);  // over the parts' boxes, tighter
             for (const BodyPart& part : body.parts) {
                 if (!part.bone)
                     continue;
                 float code = 0, localRadius = 0;
-                if (!BodyShape(part.shape, code, localRadius)) {
-                    im.partTexels.resize(first);
+                if (!BodyShape(part.shape, code, localRadius))
                     return false;
-                }
                 const Matrix4 m = part.Matrix();
-                const Matrix4 inv = glm::inverse(m);
                 const float scale = std::sqrt(
                     std::max({glm::dot(Vector3(m[0]), Vector3(m[0])), glm::dot(Vector3(m[1]), Vector3(m[1])),
                               glm::dot(Vector3(m[2]), Vector3(m[2]))}));
                 const float radius = localRadius * scale;
                 const Vector3 c(m[3]);
-                for (int row = 0; row < 3; ++row)
-                    im.partTexels.emplace_back(inv[0][row], inv[1][row], inv[2][row], inv[3][row]);
-                im.partTexels.emplace_back(c, radius);
-                im.partTexels.emplace_back(code, 0, 0, 0);
                 mn = glm::min(mn, c - Vector3(radius));
                 mx = glm::max(mx, c + Vector3(radius));
-                ++count;
+                const Vector3 reachOut = glm::abs(Vector3(m[0])) * 0.5f +
+                                         glm::abs(Vector3(m[1])) * (code == 0 || code == 3 ? 1.0f : 0.5f) +
+                                         glm::abs(Vector3(m[2])) * 0.5f;
+                bmn = glm::min(bmn, c - reachOut);
+                bmx = glm::max(bmx, c + reachOut);
+                im.bodyParts.push_back({m, static_cast<int>(code), part.bone.Get(), false, false});
             }
-            if (count == 0)
+            if (im.bodyParts.empty())
                 return true;
             const Vector3 centre = (mn + mx) * 0.5f;
             const float reach = glm::length(mx - centre);
-            const Vector4 parts(static_cast<float>(first / kPartTexels), static_cast<float>(count), 0, 0);
-            bool used = false;
-            if (SphereInside(v.planes, centre, reach)) {
+            const bool inView = SphereInside(v.planes, centre, reach);
+            // The body's height on the screen in pixels, as far as the distance tells it.
+            const float pixels = 2.0f * reach * v.PixelsPerUnit(glm::dot(centre - v.position, v.forward));
+            if (inView) {
                 Vector4 rect;
                 float height = 0;
                 const Projected p = ProjectBox(v.viewProj, mn, mx, rect, height);
-                if (p == Projected::Behind || height > 2.0f * maxImpostorHeight) {
-                    im.partTexels.resize(first);
+                // Every part lies in the body's box: none reaches behind the eye when it does not.
+                if (p == Projected::Behind || height > 2.0f * maxImpostorHeight)
                     return false;
-                }
-                if (p == Projected::Inside) {
-                    im.bodies.push_back({rect, look.color, look.params, parts});
-                    stats_.bodies++;
-                    stats_.bodyPixels +=
-                        static_cast<long long>((rect.z - rect.x) * (rect.w - rect.y) * 0.25f *
-                                               static_cast<float>(w) * static_cast<float>(h));
-                    used = true;
-                }
             }
-            if (casts && look.castsShadow && sv.Casts(centre, reach)) {
+            const bool inShadow = casts && look.castsShadow && sv.Casts(centre, reach);
+            const bool coarse = pixels < kCoarseBodyPixels;
+            if (coarse)
+                MergeLimbs(im.bodyParts);
+            auto put = [&](std::vector<BodyInstance>* lists, const Matrix4& clip, const Matrix4& model,
+                           int shape, const Vector4& color, const Vector4& params, bool view) {
+                const Vector3 half(0.5f, shape == 0 || shape == 3 ? 1.0f : 0.5f, 0.5f);
                 Vector4 rect;
-                float height = 0;
-                if (ProjectBox(sv.viewProj, mn, mx, rect, height) == Projected::Inside) {
-                    im.shadowBodies.push_back({rect, look.color, look.params, parts});
-                    used = true;
+                Vector2 depth;
+                if (!ProjectPart(clip * model, half, rect, depth))
+                    return false;
+                const float rw = (rect.z - rect.x) * 0.5f * static_cast<float>(w);
+                const float rh = (rect.w - rect.y) * 0.5f * static_cast<float>(h);
+                // A distant body leaves out the parts that would cover a pixel or two (feet).
+                if (view && coarse && std::max(rw, rh) < kSmallestPartPixels)
+                    return false;
+                const Matrix4 inv = glm::inverse(model);
+                const Vector4 row0(inv[0][0], inv[1][0], inv[2][0], inv[3][0]);
+                const Vector4 row1(inv[0][1], inv[1][1], inv[2][1], inv[3][1]);
+                const Vector4 row2(inv[0][2], inv[1][2], inv[2][2], inv[3][2]);
+                lists[static_cast<std::size_t>(shape)].push_back(
+                    {rect, row0, row1, row2, view ? color : Vector4(depth.y, 0, 0, 0), params});
+                if (view)
+                    stats_.bodyPixels += static_cast<long long>(rw * rh);
+                return true;
+            };
+            bool counted = false;
+            if (inView)
+                for (const Impl::BodyPartPose& part : im.bodyParts)
+                    if (!part.merged &&
+                        put(im.bodies.data(), v.viewProj, part.model, part.shape, look.color, look.params,
+                            true) &&
+                        !counted) {
+                        stats_.bodies++;
+                        counted = true;
+                    }
+            if (inShadow) {
+                if (pixels < kCapsuleShadowPixels) {
+                    // Small on the screen, the body casts as one capsule around its parts.
+                    put(im.shadowBodies.data(), sv.viewProj, EnclosingCapsule(bmn, bmx), 0, look.color,
+                        look.params, false);
+                } else {
+                    for (const Impl::BodyPartPose& part : im.bodyParts)
+                        if (!part.merged)
+                            put(im.shadowBodies.data(), sv.viewProj, part.model, part.shape, look.color,
+                                look.params, false);
                 }
             }
-            if (!used)
-                im.partTexels.resize(first);
             return true;
         };
 
@@ -1039,12 +1167,16 @@ void SceneRenderer::OnRender() {
                             im.shadowBatches[i].instances.size(), stats_);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glCullFace(GL_BACK);
-            if (!im.shadowBodies.empty()) {
-                const float depthRange = 2.0f * sv.radius + kShadowBehind;
-                im.DrawBodies(im.bodyShadow, im.bodyShadowU, sv.viewProj,
-                              Vector4(0, 0, im.shadowSize, im.shadowSize), 2.0f * sv.texel / depthRange,
-                              im.bodies.size(), im.shadowBodies.size(), stats_);
-                stats_.shadowInstances += static_cast<long long>(im.shadowBodies.size());
+            glDisable(GL_CULL_FACE);
+            const Matrix4 invLight = glm::inverse(sv.viewProj);
+            for (std::size_t shape = 0; shape < kBodyShapes; ++shape) {
+                const std::size_t count = im.shadowBodies[shape].size();
+                if (count == 0)
+                    continue;
+                glUseProgram(im.bodyShadow[shape].Id());
+                glUniformMatrix4fv(im.bodyShadowU[shape].invViewProj, 1, GL_FALSE, &invLight[0][0]);
+                im.DrawBodies(im.shadowBodyOffset[shape], count, stats_);
+                stats_.shadowInstances += static_cast<long long>(count);
             }
         }
 
@@ -1122,22 +1254,33 @@ void SceneRenderer::OnRender() {
         }
 
         // --- Bodies (opaque, ray cast) ---
-        if (!im.bodies.empty()) {
-            glUseProgram(im.bodyLit.Id());
-            const Impl::BodyUniforms& u = im.bodyU;
+        const Matrix4 invView = glm::inverse(v.viewProj);
+        bool drewBodies = false;
+        for (std::size_t shape = 0; shape < kBodyShapes; ++shape) {
+            const std::size_t count = im.bodies[shape].size();
+            if (count == 0)
+                continue;
+            glUseProgram(im.bodyLit[shape].Id());
+            const Impl::BodyUniforms& u = im.bodyU[shape];
+            glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
             glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
             glUniform1f(u.normalOffset, sv.texel * 1.5f);
             glUniform3fv(u.lightDir, 1, &ld[0]);
             glUniform3fv(u.lightColor, 1, &lc[0]);
             glUniform3fv(u.ambientSky, 1, &as[0]);
             glUniform3fv(u.ambientGround, 1, &ag[0]);
-            glUniform3fv(u.cameraPos, 1, &v.position[0]);
             glUniform1f(u.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
             glUniform1i(u.shadowMap, 0);
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-            im.DrawBodies(im.bodyLit, u, v.viewProj, Vector4(0, 0, w, h), 0.0f, 0, im.bodies.size(), stats_);
-            stats_.instances += static_cast<long long>(im.bodies.size());
+            if (!drewBodies) {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_CULL_FACE);
+            }
+            drewBodies = true;
+            im.DrawBodies(im.bodyOffset[shape], count, stats_);
+            stats_.instances += static_cast<long long>(count);
+        }
+        if (drewBodies) {
             glUseProgram(im.lit.Id());
             glEnable(GL_CULL_FACE);
             lastState = -1;

@@ -254,54 +254,90 @@ void main() {
 
 namespace engine::gl::shaders {
 
-// Bodies drawn as one screen rectangle each: the fragment shader casts the pixel's view ray
-// against the body's parts (capsules, spheres, boxes, cylinders) and writes the hit's colour and
-// depth, so a crowd costs two triangles a body instead of hundreds. Part records are five texels
-// of an RGBA32F texture: the three rows of the part's world-to-local matrix, its bounding sphere
-// in the world, and its shape. Compiled twice: lit for the view and with SHADOW_PASS for the
-// shadow map.
+// Bodies drawn part by part, each part as one screen rectangle around its box: the fragment
+// shader casts the pixel's view ray against that one part (capsule, sphere, box or cylinder; one
+// program per shape, chosen by SHAPE) and writes the hit's colour and depth, so a crowd costs two
+// triangles a part instead of hundreds and a pixel tests a single shape. The rays come from the
+// vertex stage: on a rectangle at one depth the points where a pixel's ray meets the near and the
+// far plane are affine in the pixel's position (for perspective and orthographic views alike), and
+// so is everything derived from them linearly (the ray in the part's frame, the clip depth's parts,
+// the shadow map's coordinates), which plain interpolation then gives exactly. Compiled twice: lit
+// for the view and with SHADOW_PASS for the shadow map, where a part stands as its silhouette at
+// the depth of its box's far side (it never shades itself, and what lies beyond it is shadowed),
+// which keeps the shader from writing depth.
 inline constexpr const char* kBodyVertex = R"(
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 iRect;
-layout(location = 2) in vec4 iColor;
-layout(location = 3) in vec4 iParams;
-layout(location = 4) in vec4 iParts;
+layout(location = 2) in vec4 iRow0;
+layout(location = 3) in vec4 iRow1;
+layout(location = 4) in vec4 iRow2;
+layout(location = 5) in vec4 iColor;
+layout(location = 6) in vec4 iParams;
+uniform mat4 uInvViewProj;
+out vec3 vLo;
+out vec3 vLd;
+out vec4 vClip;
+#ifndef SHADOW_PASS
+uniform mat4 uLightViewProj;
+out vec3 vDir;
+out vec3 vShadowA;
+out vec3 vShadowB;
+flat out vec3 vN0;
+flat out vec3 vN1;
+flat out vec3 vN2;
 flat out vec4 vColor;
 flat out vec4 vParams;
-flat out ivec2 vParts;
+#endif
 void main() {
+    vec2 ndc = mix(iRect.xy, iRect.zw, aCorner);
+    vec4 a4 = uInvViewProj * vec4(ndc, -1.0, 1.0);
+    vec4 b4 = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    vec3 a = a4.xyz / a4.w;
+    vec3 d = b4.xyz / b4.w - a;
+    vLo = vec3(dot(iRow0.xyz, a) + iRow0.w, dot(iRow1.xyz, a) + iRow1.w, dot(iRow2.xyz, a) + iRow2.w);
+    vLd = vec3(dot(iRow0.xyz, d), dot(iRow1.xyz, d), dot(iRow2.xyz, d));
+    // Clip z and w where the ray leaves the near plane and where it reaches the far one.
+    vClip = vec4(-1.0, 1.0, 1.0, 1.0) / vec4(a4.w, a4.w, b4.w, b4.w);
+#ifdef SHADOW_PASS
+    // The colour's x carries the depth of the part's far side in the map (see above).
+    gl_Position = vec4(ndc, iColor.x, 1.0);
+#else
+    vDir = d;
+    vShadowA = (uLightViewProj * vec4(a, 1.0)).xyz * 0.5 + 0.5;
+    vShadowB = (uLightViewProj * vec4(a + d, 1.0)).xyz * 0.5 + 0.5;
+    vN0 = iRow0.xyz;
+    vN1 = iRow1.xyz;
+    vN2 = iRow2.xyz;
     vColor = iColor;
     vParams = iParams;
-    vParts = ivec2(iParts.xy);
-    gl_Position = vec4(mix(iRect.xy, iRect.zw, aCorner), 0.0, 1.0);
+    gl_Position = vec4(ndc, 0.0, 1.0);
+#endif
 }
 )";
 
 inline constexpr const char* kBodyFragment = R"(
+in vec3 vLo;
+in vec3 vLd;
+in vec4 vClip;
+#ifndef SHADOW_PASS
+in vec3 vDir;
+in vec3 vShadowA;
+in vec3 vShadowB;
+flat in vec3 vN0;
+flat in vec3 vN1;
+flat in vec3 vN2;
 flat in vec4 vColor;
 flat in vec4 vParams;
-flat in ivec2 vParts;
-uniform highp sampler2D uParts;
-uniform mat4 uInvViewProj;
-uniform mat4 uViewProj;
-uniform vec4 uViewport;
-uniform float uDepthBias;
-#ifndef SHADOW_PASS
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
 layout(location = 0) out vec4 oColor;
 #endif
-
-vec4 Part(int i) {
-    return texelFetch(uParts, ivec2(i & 1023, i >> 10), 0);  // 1024 texels a row
-}
 
 // Ray (o, d) with |d| = 1 against the unit shapes of the primitive meshes; returns t (< 0 for a
 // miss) and the local normal.
@@ -386,62 +422,39 @@ float Cylinder(vec3 o, vec3 d, out vec3 n) {
 }
 
 void main() {
-    vec2 ndc = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
-    vec4 a = uInvViewProj * vec4(ndc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(ndc, 1.0, 1.0);
-    vec3 ro = a.xyz / a.w;
-    vec3 rd = b.xyz / b.w - ro;
-    float dd = dot(rd, rd);
-    float best = 2.0;
-    vec3 bestN = vec3(0.0, 1.0, 0.0);
-    int end = vParts.x + vParts.y;
-    for (int i = vParts.x; i < end; ++i) {
-        int base = i * 5;
-        vec4 s = Part(base + 3);
-        vec3 oc = s.xyz - ro;
-        float tc = dot(oc, rd) / dd;
-        vec3 q = oc - rd * tc;
-        if (dot(q, q) > s.w * s.w || tc - s.w * inversesqrt(dd) > best)
-            continue;
-        vec4 r0 = Part(base);
-        vec4 r1 = Part(base + 1);
-        vec4 r2 = Part(base + 2);
-        vec3 lo = vec3(dot(r0.xyz, ro) + r0.w, dot(r1.xyz, ro) + r1.w, dot(r2.xyz, ro) + r2.w);
-        vec3 ld = vec3(dot(r0.xyz, rd), dot(r1.xyz, rd), dot(r2.xyz, rd));
-        float len = length(ld);
-        ld /= len;
-        float shape = Part(base + 4).x;
-        vec3 n;
-        float t = shape < 0.5 ? Capsule(lo, ld, n) : shape < 1.5 ? Sphere(lo, ld, n) : shape < 2.5 ? Box(lo, ld, n) : Cylinder(lo, ld, n);
-        t /= len;
-        if (t >= 0.0 && t < best) {
-            best = t;
-            bestN = r0.xyz * n.x + r1.xyz * n.y + r2.xyz * n.z;
-        }
-    }
-    if (best > 1.5)
+    float len = length(vLd);
+    vec3 n;
+#if SHAPE == 0
+    float t = Capsule(vLo, vLd / len, n);
+#elif SHAPE == 1
+    float t = Sphere(vLo, vLd / len, n);
+#elif SHAPE == 2
+    float t = Box(vLo, vLd / len, n);
+#else
+    float t = Cylinder(vLo, vLd / len, n);
+#endif
+    if (t < 0.0)
         discard;
-    vec3 world = ro + rd * best;
-    vec4 clip = uViewProj * vec4(world, 1.0);
-    gl_FragDepth = clamp(clip.z / clip.w * 0.5 + 0.5 + uDepthBias, 0.0, 1.0);
 #ifndef SHADOW_PASS
-    vec3 nrm = normalize(bestN);
+    t /= len;
+    vec2 clip = mix(vClip.xy, vClip.zw, t);
+    gl_FragDepth = clamp(clip.x / clip.y * 0.5 + 0.5, 0.0, 1.0);
     vec4 base = vColor;
     if (vParams.w > 1.5) {
         oColor = base;
         return;
     }
+    vec3 nrm = normalize(vN0 * n.x + vN1 * n.y + vN2 * n.z);
     vec3 l = -uLightDir;
     float ndl = max(dot(nrm, l), 0.0);
     float shadow = 1.0;
     if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0) {
-        vec4 ls = uLightViewProj * vec4(world + nrm * uNormalOffset, 1.0);
-        vec3 sc = ls.xyz * 0.5 + 0.5;
+        vec3 sc = mix(vShadowA, vShadowB, t) + mat3(uLightViewProj) * (nrm * (uNormalOffset * 0.5));
         if (all(greaterThan(sc, vec3(0.0))) && all(lessThan(sc, vec3(1.0))))
             shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, sc));
     }
     vec3 highlight;
-    vec3 rgb = Lit(base.rgb, nrm, l, normalize(uCameraPos - world), ndl, shadow, vParams.y, vParams.z, uAmbientSky,
+    vec3 rgb = Lit(base.rgb, nrm, l, -normalize(vDir), ndl, shadow, vParams.y, vParams.z, uAmbientSky,
                    uAmbientGround, uLightColor, highlight);
     oColor = vec4(rgb + highlight, 1.0);
 #endif
