@@ -100,7 +100,7 @@ GLuint UploadFontTexture(const FontAtlas& font);
 
 /// One body part drawn as a ray-cast rectangle: its rectangle in normalised device coordinates
 /// (x0, y0, x1, y1), the three rows of its world-to-local matrix, and the body's colour and
-/// parameters as Instance (in the shadow pass the colour's x is the depth of the part's far side).
+/// parameters as Instance.
 struct BodyInstance {
     Vector4 rect;
     Vector4 row0, row1, row2;
@@ -129,8 +129,8 @@ struct SceneRenderer::Impl {
     ShaderProgram lit, shadow, flat, sky, particle, ui;
     std::array<ShaderProgram, kBodyShapes> bodyLit, bodyShadow;
     struct BodyUniforms {
-        GLint invViewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
-            shadowStrength, shadowMap;
+        GLint invViewProj, depthBias, lightViewProj, normalOffset, lightDir, lightColor, ambientSky,
+            ambientGround, shadowStrength, shadowMap;
     };
     std::array<BodyUniforms, kBodyShapes> bodyU{}, bodyShadowU{};
     GLuint bodyVao = 0, bodyQuad = 0, bodyBuffer = 0;

@@ -177,6 +177,8 @@ bool ProjectPart(const Matrix4& clip, const Vector3& half, Vector4& rect, Vector
 // capsules as one, parts of a pixel or two left out.
 constexpr float kCoarseBodyPixels = 40.0f;
 constexpr float kSmallestPartPixels = 3.0f;
+// Bodies smaller than this are drawn as their round parts on one capsule around the rest.
+constexpr float kTinyBodyPixels = 20.0f;
 // Bodies smaller than this cast one capsule into the shadow map rather than each part.
 constexpr float kCapsuleShadowPixels = 80.0f;
 
@@ -208,12 +210,31 @@ Matrix4 CapsuleOver(const Vector3& a, const Vector3& b, float radius, const Vect
     return m;
 }
 
-/// A capsule along the longest side of a box, as thick as the box's thinner side allows.
-Matrix4 EnclosingCapsule(const Vector3& mn, const Vector3& mx) {
+/// Half the extent of a part's box along the world's axes.
+Vector3 PartReach(const Matrix4& m, int shape) {
+    return glm::abs(Vector3(m[0])) * 0.5f +
+           glm::abs(Vector3(m[1])) * (shape == 0 || shape == 3 ? 1.0f : 0.5f) +
+           glm::abs(Vector3(m[2])) * 0.5f;
+}
+
+/// The larger radius of a round part across its axis.
+float PartRadius(const Matrix4& m) {
+    return 0.5f * std::max(glm::length(Vector3(m[0])), glm::length(Vector3(m[2])));
+}
+
+/// A capsule along the longest side of a box, as thick as the body's thickest part (radius
+/// `thickest`) where the box's other sides leave room.
+int LongestAxis(const Vector3& size) {
+    return size.y >= size.x && size.y >= size.z ? 1 : size.x >= size.z ? 0 : 2;
+}
+
+/// (Along `axis` where one is given.)
+Matrix4 EnclosingCapsule(const Vector3& mn, const Vector3& mx, float thickest, int axis = -1) {
     const Vector3 size = mx - mn, c = (mn + mx) * 0.5f;
-    const int axis = size.y >= size.x && size.y >= size.z ? 1 : size.x >= size.z ? 0 : 2;
+    if (axis < 0)
+        axis = LongestAxis(size);
     const float across = 0.5f * (size[(axis + 1) % 3] + size[(axis + 2) % 3]);
-    const float radius = 0.35f * across;
+    const float radius = std::max(1e-4f, std::min(thickest, 0.5f * across));
     Vector3 dir(0);
     dir[axis] = std::max(0.0f, 0.5f * size[axis] - radius);
     return CapsuleOver(c - dir, c + dir, radius, axis == 0 ? Vector3(0, 0, 1) : Vector3(1, 0, 0));
@@ -294,10 +315,11 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
                                  "#define SHADOW_PASS 1\n" + define + shaders::kBodyFragment))
             return false;
         auto uniforms = [](const ShaderProgram& p) {
-            return BodyUniforms{
-                p.Uniform("uInvViewProj"),   p.Uniform("uLightViewProj"),  p.Uniform("uNormalOffset"),
-                p.Uniform("uLightDir"),      p.Uniform("uLightColor"),     p.Uniform("uAmbientSky"),
-                p.Uniform("uAmbientGround"), p.Uniform("uShadowStrength"), p.Uniform("uShadowMap")};
+            return BodyUniforms{p.Uniform("uInvViewProj"),    p.Uniform("uDepthBias"),
+                                p.Uniform("uLightViewProj"),  p.Uniform("uNormalOffset"),
+                                p.Uniform("uLightDir"),       p.Uniform("uLightColor"),
+                                p.Uniform("uAmbientSky"),     p.Uniform("uAmbientGround"),
+                                p.Uniform("uShadowStrength"), p.Uniform("uShadowMap")};
         };
         bodyU[i] = uniforms(bodyLit[i]);
         bodyShadowU[i] = uniforms(bodyShadow[i]);
@@ -990,6 +1012,8 @@ void SceneRenderer::OnRender() {
             im.bodyParts.clear();
             Vector3 mn(1e30f), mx(-1e30f);    // over the parts' bounding spheres
             Vector3 bmn(1e30f), bmx(-1e30f);  // over the parts' boxes, tighter
+            Vector3 lmn(1e30f), lmx(-1e30f);  // over the boxes of the parts other than spheres
+            float thickest = 0;               // the largest radius of a round part
             for (const BodyPart& part : body.parts) {
                 if (!part.bone)
                     continue;
@@ -1004,11 +1028,16 @@ void SceneRenderer::OnRender() {
                 const Vector3 c(m[3]);
                 mn = glm::min(mn, c - Vector3(radius));
                 mx = glm::max(mx, c + Vector3(radius));
-                const Vector3 reachOut = glm::abs(Vector3(m[0])) * 0.5f +
-                                         glm::abs(Vector3(m[1])) * (code == 0 || code == 3 ? 1.0f : 0.5f) +
-                                         glm::abs(Vector3(m[2])) * 0.5f;
+                const Vector3 reachOut = PartReach(m, static_cast<int>(code));
                 bmn = glm::min(bmn, c - reachOut);
                 bmx = glm::max(bmx, c + reachOut);
+                if (code != 2)
+                    thickest = std::max(
+                        thickest, 0.5f * std::max(glm::length(Vector3(m[0])), glm::length(Vector3(m[2]))));
+                if (code != 1) {
+                    lmn = glm::min(lmn, c - reachOut);
+                    lmx = glm::max(lmx, c + reachOut);
+                }
                 im.bodyParts.push_back({m, static_cast<int>(code), part.bone.Get(), false, false});
             }
             if (im.bodyParts.empty())
@@ -1028,6 +1057,7 @@ void SceneRenderer::OnRender() {
             }
             const bool inShadow = casts && look.castsShadow && sv.Casts(centre, reach);
             const bool coarse = pixels < kCoarseBodyPixels;
+            const bool tiny = inView && pixels < kTinyBodyPixels;
             if (coarse)
                 MergeLimbs(im.bodyParts);
             auto put = [&](std::vector<BodyInstance>* lists, const Matrix4& clip, const Matrix4& model,
@@ -1040,20 +1070,49 @@ void SceneRenderer::OnRender() {
                 const float rw = (rect.z - rect.x) * 0.5f * static_cast<float>(w);
                 const float rh = (rect.w - rect.y) * 0.5f * static_cast<float>(h);
                 // A distant body leaves out the parts that would cover a pixel or two (feet).
-                if (view && coarse && std::max(rw, rh) < kSmallestPartPixels)
+                if (view && coarse && !tiny && std::max(rw, rh) < kSmallestPartPixels)
                     return false;
                 const Matrix4 inv = glm::inverse(model);
                 const Vector4 row0(inv[0][0], inv[1][0], inv[2][0], inv[3][0]);
                 const Vector4 row1(inv[0][1], inv[1][1], inv[2][1], inv[3][1]);
                 const Vector4 row2(inv[0][2], inv[1][2], inv[2][2], inv[3][2]);
-                lists[static_cast<std::size_t>(shape)].push_back(
-                    {rect, row0, row1, row2, view ? color : Vector4(depth.y, 0, 0, 0), params});
+                lists[static_cast<std::size_t>(shape)].push_back({rect, row0, row1, row2, color, params});
                 if (view)
                     stats_.bodyPixels += static_cast<long long>(rw * rh);
                 return true;
             };
             bool counted = false;
-            if (inView)
+            if (tiny && lmn.x <= lmx.x) {
+                // Tiny: its round parts (a head) and the rest as two capsules, one around the parts
+                // of each half of its length (a trunk with arms, legs), each as thick as its
+                // thickest part and not much thinner than the body's (legs apart read as one).
+                const int axis = LongestAxis(lmx - lmn);
+                const float middle = 0.5f * (lmn[axis] + lmx[axis]);
+                Vector3 hmn[2] = {Vector3(1e30f), Vector3(1e30f)},
+                        hmx[2] = {Vector3(-1e30f), Vector3(-1e30f)};
+                float thick[2] = {0, 0};
+                for (const Impl::BodyPartPose& part : im.bodyParts) {
+                    const Matrix4& m = part.model;
+                    if (part.shape == 1) {
+                        put(im.bodies.data(), v.viewProj, m, 1, look.color, look.params, true);
+                        continue;
+                    }
+                    const Vector3 c(m[3]);
+                    const int half = c[axis] >= middle ? 1 : 0;
+                    const Vector3 out = PartReach(m, part.shape);
+                    hmn[half] = glm::min(hmn[half], c - out);
+                    hmx[half] = glm::max(hmx[half], c + out);
+                    if (part.shape != 2)
+                        thick[half] = std::max(thick[half], PartRadius(m));
+                }
+                for (int half = 0; half < 2; ++half)
+                    if (hmn[half].x <= hmx[half].x)
+                        put(im.bodies.data(), v.viewProj,
+                            EnclosingCapsule(hmn[half], hmx[half], std::max(thick[half], 0.6f * thickest),
+                                             axis),
+                            0, look.color, look.params, true);
+                stats_.bodies++;
+            } else if (inView)
                 for (const Impl::BodyPartPose& part : im.bodyParts)
                     if (!part.merged &&
                         put(im.bodies.data(), v.viewProj, part.model, part.shape, look.color, look.params,
@@ -1065,8 +1124,8 @@ void SceneRenderer::OnRender() {
             if (inShadow) {
                 if (pixels < kCapsuleShadowPixels) {
                     // Small on the screen, the body casts as one capsule around its parts.
-                    put(im.shadowBodies.data(), sv.viewProj, EnclosingCapsule(bmn, bmx), 0, look.color,
-                        look.params, false);
+                    put(im.shadowBodies.data(), sv.viewProj, EnclosingCapsule(bmn, bmx, thickest), 0,
+                        look.color, look.params, false);
                 } else {
                     for (const Impl::BodyPartPose& part : im.bodyParts)
                         if (!part.merged)
@@ -1169,12 +1228,14 @@ void SceneRenderer::OnRender() {
             glCullFace(GL_BACK);
             glDisable(GL_CULL_FACE);
             const Matrix4 invLight = glm::inverse(sv.viewProj);
+            const float depthBias = 2.0f * sv.texel / (2.0f * sv.radius + kShadowBehind);
             for (std::size_t shape = 0; shape < kBodyShapes; ++shape) {
                 const std::size_t count = im.shadowBodies[shape].size();
                 if (count == 0)
                     continue;
                 glUseProgram(im.bodyShadow[shape].Id());
                 glUniformMatrix4fv(im.bodyShadowU[shape].invViewProj, 1, GL_FALSE, &invLight[0][0]);
+                glUniform1f(im.bodyShadowU[shape].depthBias, depthBias);
                 im.DrawBodies(im.shadowBodyOffset[shape], count, stats_);
                 stats_.shadowInstances += static_cast<long long>(count);
             }
@@ -1263,6 +1324,7 @@ void SceneRenderer::OnRender() {
             glUseProgram(im.bodyLit[shape].Id());
             const Impl::BodyUniforms& u = im.bodyU[shape];
             glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
+            glUniform1f(u.depthBias, 0.0f);
             glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
             glUniform1f(u.normalOffset, sv.texel * 1.5f);
             glUniform3fv(u.lightDir, 1, &ld[0]);

@@ -262,9 +262,8 @@ namespace engine::gl::shaders {
 // far plane are affine in the pixel's position (for perspective and orthographic views alike), and
 // so is everything derived from them linearly (the ray in the part's frame, the clip depth's parts,
 // the shadow map's coordinates), which plain interpolation then gives exactly. Compiled twice: lit
-// for the view and with SHADOW_PASS for the shadow map, where a part stands as its silhouette at
-// the depth of its box's far side (it never shades itself, and what lies beyond it is shadowed),
-// which keeps the shader from writing depth.
+// for the view and with SHADOW_PASS (depth only, pushed a little away from the light) for the
+// shadow map.
 inline constexpr const char* kBodyVertex = R"(
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 iRect;
@@ -298,10 +297,7 @@ void main() {
     vLd = vec3(dot(iRow0.xyz, d), dot(iRow1.xyz, d), dot(iRow2.xyz, d));
     // Clip z and w where the ray leaves the near plane and where it reaches the far one.
     vClip = vec4(-1.0, 1.0, 1.0, 1.0) / vec4(a4.w, a4.w, b4.w, b4.w);
-#ifdef SHADOW_PASS
-    // The colour's x carries the depth of the part's far side in the map (see above).
-    gl_Position = vec4(ndc, iColor.x, 1.0);
-#else
+#ifndef SHADOW_PASS
     vDir = d;
     vShadowA = (uLightViewProj * vec4(a, 1.0)).xyz * 0.5 + 0.5;
     vShadowB = (uLightViewProj * vec4(a + d, 1.0)).xyz * 0.5 + 0.5;
@@ -310,8 +306,8 @@ void main() {
     vN2 = iRow2.xyz;
     vColor = iColor;
     vParams = iParams;
-    gl_Position = vec4(ndc, 0.0, 1.0);
 #endif
+    gl_Position = vec4(ndc, 0.0, 1.0);
 }
 )";
 
@@ -319,6 +315,7 @@ inline constexpr const char* kBodyFragment = R"(
 in vec3 vLo;
 in vec3 vLd;
 in vec4 vClip;
+uniform float uDepthBias;
 #ifndef SHADOW_PASS
 in vec3 vDir;
 in vec3 vShadowA;
@@ -435,10 +432,10 @@ void main() {
 #endif
     if (t < 0.0)
         discard;
-#ifndef SHADOW_PASS
     t /= len;
     vec2 clip = mix(vClip.xy, vClip.zw, t);
-    gl_FragDepth = clamp(clip.x / clip.y * 0.5 + 0.5, 0.0, 1.0);
+    gl_FragDepth = clamp(clip.x / clip.y * 0.5 + 0.5 + uDepthBias, 0.0, 1.0);
+#ifndef SHADOW_PASS
     vec4 base = vColor;
     if (vParams.w > 1.5) {
         oColor = base;

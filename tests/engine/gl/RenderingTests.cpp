@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "GlFixtures.h"
 #include "engine/gl/Bitmap.h"
@@ -160,6 +162,138 @@ TEST_F(GlTest, RayCastBodiesMatchTheirMeshes) {
         }
         // The mesh is a polygon, the ray cast exact: they differ along the outline only.
         EXPECT_LT(differ, white / 12);
+    }
+}
+
+// A small humanoid of thirteen parts drawn as a body far off keeps the outline its parts draw as
+// meshes, with fewer parts the farther it is; and it still casts a shadow.
+TEST_F(GlTest, DistantBodiesKeepTheirOutlineWithFewerParts) {
+    struct PartDef {
+        int parent;  // index into the table, -1 for the unit
+        Vector3 local;
+        PrimitiveMesh shape;
+        Vector3 size, offset;
+    };
+    const PartDef defs[] = {
+        {-1, {0, 0.9f, 0}, PrimitiveMesh::Capsule, {0.34f, 0.12f, 0.24f}, {0, 0, 0}},
+        {0, {0, 0.2f, 0}, PrimitiveMesh::Capsule, {0.3f, 0.16f, 0.22f}, {0, 0.12f, 0}},
+        {1, {0, 0.35f, 0}, PrimitiveMesh::Sphere, {0.28f, 0.28f, 0.28f}, {0, 0.12f, 0}},
+        {0, {-0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
+        {0, {0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
+        {3, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
+        {4, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
+        {5, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
+        {6, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
+        {1, {-0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
+        {1, {0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
+        {9, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
+        {10, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
+    };
+    // A stride: one thigh forward, the other back, knees and an elbow bent.
+    const Quaternion turns[] = {math::Euler(0, 0, 0),   math::Euler(0, 0, 0),    math::Euler(0, 0, 0),
+                                math::Euler(-30, 0, 0), math::Euler(25, 0, 0),   math::Euler(35, 0, 0),
+                                math::Euler(20, 0, 0),  math::Euler(0, 0, 0),    math::Euler(0, 0, 0),
+                                math::Euler(20, 0, 8),  math::Euler(-20, 0, -8), math::Euler(-40, 0, 0),
+                                math::Euler(-10, 0, 0)};
+    struct Shot {
+        gl::Bitmap image;
+        long long parts = 0;
+        int bodies = 0;
+    };
+    auto render = [&](float distance, bool asBody) {
+        World world;
+        world.NewScene("Runner");
+        const Vector3 eye(distance * 0.5f, distance * 0.55f, -distance * 0.8f);
+        MakeCamera(eye, {0, 0.8f, 0}, CameraClearFlags::SolidColor)->backgroundColor = Color::Black();
+        auto& r = world.GetSystem<gl::SceneRenderer>();
+        r.Settings().shadowStrength = 1.0f;
+        // The ground, lit (green where the sun reaches it), to catch the shadow.
+        Shape("Ground", PrimitiveMesh::Plane, {0, 0, 0}, Vector3(4), Solid({0, 1, 0, 1}));
+        auto white = Unlit({1, 1, 1, 1}, MaterialRenderMode::Opaque);
+        GameObject* unit = GameObject::Create("Unit");
+        std::vector<Transform*> bones;
+        std::vector<BodyPart> parts;
+        for (std::size_t i = 0; i < std::size(defs); ++i) {
+            const PartDef& d = defs[i];
+            Transform* parent =
+                d.parent < 0 ? unit->GetTransform() : bones[static_cast<std::size_t>(d.parent)];
+            GameObject* bone = GameObject::Create("Bone", parent);
+            bone->GetTransform()->SetLocalPosition(d.local);
+            bone->GetTransform()->SetLocalRotation(turns[i]);
+            bones.push_back(bone->GetTransform());
+            if (asBody) {
+                BodyPart p;
+                p.bone = Ref<Transform>(bone->GetTransform());
+                p.shape = d.shape;
+                p.size = d.size;
+                p.offset = d.offset;
+                parts.push_back(p);
+            } else {
+                GameObject* mesh = GameObject::Create("Mesh", bone->GetTransform());
+                mesh->GetTransform()->SetLocalPosition(d.offset);
+                mesh->GetTransform()->SetLocalScale(d.size);
+                mesh->AddComponent<MeshFilter>()->mesh = d.shape;
+                mesh->AddComponent<MeshRenderer>()->SetSharedMaterial(white);
+            }
+        }
+        if (asBody) {
+            auto* body = unit->AddComponent<BodyRenderer>();
+            body->parts = std::move(parts);
+            body->SetSharedMaterial(white);
+        }
+        world.Run(1);
+        Shot shot;
+        shot.image = context.ReadPixels();
+        shot.bodies = r.LastFrame().bodies;
+        shot.parts = r.LastFrame().instances - 1;  // less the ground
+        return shot;
+    };
+    struct Case {
+        float distance;
+        long long maxParts;  // parts the body is drawn with at most
+        float differ;        // pixels that may differ from the meshes', as a share of theirs
+    };
+    // About 80, 30 and 17 pixels tall in the 240-pixel view; at the last a figure is two dozen
+    // pixels, and what counts is that it stays in place and about as large.
+    const Case cases[] = {{5.0f, 13, 0.2f}, {14.0f, 9, 0.5f}, {24.0f, 3, 1.0f}};
+    long long previous = 14;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance);
+        const Shot body = render(c.distance, true);
+        const Shot mesh = render(c.distance, false);
+        EXPECT_EQ(body.bodies, 1);
+        EXPECT_EQ(mesh.bodies, 0);
+        EXPECT_LE(body.parts, c.maxParts);
+        EXPECT_LT(body.parts, previous);
+        previous = body.parts;
+        int bodyWhite = 0, meshWhite = 0, differ = 0, bodyShade = 0, meshShade = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Rgba a = At(body.image, x, y), b = At(mesh.image, x, y);
+                const bool wa = a.r > 128, wb = b.r > 128;
+                bodyWhite += wa;
+                meshWhite += wb;
+                differ += wa != wb;
+                // The ground in the shadow: green, but darker than in the sun.
+                bodyShade += !wa && a.g > 100 && a.g < 200;
+                meshShade += !wb && b.g > 100 && b.g < 200;
+            }
+        if (const char* keep = std::getenv("SWL_KEEP_PNG")) {
+            gl::WritePng(
+                std::string(keep) + "runner" + std::to_string(static_cast<int>(c.distance)) + "body.png",
+                body.image);
+            gl::WritePng(
+                std::string(keep) + "runner" + std::to_string(static_cast<int>(c.distance)) + "mesh.png",
+                mesh.image);
+        }
+        EXPECT_GT(meshWhite, 15);
+        EXPECT_GT(bodyWhite, meshWhite * 6 / 10);
+        EXPECT_LT(bodyWhite, meshWhite * 16 / 10);
+        EXPECT_LT(differ, static_cast<int>(static_cast<float>(meshWhite) * c.differ));
+        // A shadow of about the same size on the ground.
+        EXPECT_GT(meshShade, 5);
+        EXPECT_GT(bodyShade, meshShade / 2);
+        EXPECT_LT(bodyShade, meshShade * 2);
     }
 }
 
