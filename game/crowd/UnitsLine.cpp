@@ -19,10 +19,18 @@ void Erase(std::vector<engine::Ref<Unit>>& list, const Unit* unit) {
     if (it != list.end())
         list.erase(it);
 }
+/// The unit seated on a dot. A unit that has died stays on its dot until the frame ends; it is no
+/// longer seated: gap filling must not move it into another row's list (which would keep it listed
+/// after it is gone) and it is no longer the crowd's first unit.
 Unit* SeatedUnit(engine::Transform* dot) {
-    if (!dot || dot->ChildCount() == 0)
+    if (!dot)
         return nullptr;
-    return dot->GetChild(0)->GetGameObject()->GetComponent<Unit>();
+    for (int i = 0; i < dot->ChildCount(); ++i) {
+        Unit* u = dot->GetChild(i)->GetGameObject()->GetComponent<Unit>();
+        if (u && !u->IsDied() && !u->IsDestroyPending())
+            return u;
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -57,8 +65,8 @@ Unit* UnitsLine::GetFirstUnit() const {
     if (_units.empty())
         return nullptr;
     for (int i = 0; i < 3; ++i)
-        if (CheckDot(i))
-            return SeatedUnit(Dot(i));
+        if (Unit* u = SeatedUnit(Dot(i)))
+            return u;
     return nullptr;
 }
 
@@ -179,8 +187,7 @@ void UnitsLine::LvlUp(bool anim, engine::Vector2 scale, std::shared_ptr<engine::
 }
 
 bool UnitsLine::CheckDot(int index) const {
-    engine::Transform* dot = Dot(index);
-    return dot && dot->ChildCount() > 0;
+    return SeatedUnit(Dot(index)) != nullptr;
 }
 
 Unit* UnitsLine::GetUnit(int index) {

@@ -44,9 +44,10 @@ class UnitsLine : public InjectedMono {
     void Animation(Unit::State state);
     void ChechAnimation(const engine::Vector3& target);
     void LvlUp(bool anim, engine::Vector2 scale, std::shared_ptr<engine::Material> material);
+    /// Whether a living unit sits on the dot (one that has just died no longer counts).
     bool CheckDot(int index) const;
     /// Takes the unit seated on a dot out of this row (it stays where it is);
-    /// none for an empty dot.
+    /// none for an empty dot or one whose unit has just died.
     Unit* GetUnit(int index);
     /// Seats a unit from another row on a dot of this one, keeping its world
     /// pose.

@@ -377,3 +377,46 @@ TEST_F(FightAndJumpTest, AFreeStretchKeepsTheWholeCarry) {
     bus->Fire(EnemyPlatformSignal(false, engine::Ref<EnemyPlatform>(platform)));
     EXPECT_NEAR(Root()->GetPosition().z, 20, 1e-3f);
 }
+
+// --- A unit that dies where gap filling finds it ----------------------------------------------------
+
+// A hazard's or an enemy's blow kills a unit in the middle of a frame; it goes away only at the
+// frame's end. Gap filling in the same frame must not move it up into the row ahead: that row would
+// keep it listed after it is gone, count it for ever and, with nothing seated, aim the enemies at the
+// world's origin, so a fight could never end.
+TEST_F(FightAndJumpTest, GapFillingLeavesADyingUnitWhereItIs) {
+    Load();
+    ASSERT_EQ(RowCounts(), (std::vector<int>{3, 3, 3}));
+    Seated(0, 0)->Died(false, true);
+    Frame();
+    ASSERT_EQ(RowCounts(), (std::vector<int>{2, 3, 3}));
+    ASSERT_EQ(Seated(0, 0), nullptr);
+    Unit* dying = Seated(1, 0);
+    ASSERT_NE(dying, nullptr);
+    dying->Died(false, true);
+    pc->MoveUnits(1.0f);
+    Frame();
+    int living = 0;
+    for (const auto& r : pc->UnitsLines())
+        for (const auto& u : r->GetUnits()) {
+            EXPECT_TRUE(u) << "a row lists a unit that is gone";
+            living += u ? 1 : 0;
+        }
+    EXPECT_EQ(pc->GetCountUnits(), 7);
+    EXPECT_EQ(living, 7);
+    // The next step fills the front row's empty dot from the row behind, with a living unit.
+    pc->MoveUnits(1.0f);
+    ASSERT_NE(Seated(0, 0), nullptr);
+    EXPECT_FALSE(Seated(0, 0)->IsDied());
+    EXPECT_NE(pc->GetFirstUnit(), Vector3(0));
+}
+
+// The front row's first unit is the enemies' aim: a unit dying on the front row's first dot is not it.
+TEST_F(FightAndJumpTest, TheCrowdsAimSkipsAUnitThatHasJustDied) {
+    Load();
+    Unit* first = Seated(0, 0);
+    Unit* second = Seated(0, 1);
+    ASSERT_NE(second, nullptr);
+    first->Died(false, true);
+    testsupport::ExpectNear(pc->GetFirstUnit(), second->GetTransform()->GetPosition());
+}
