@@ -50,7 +50,7 @@ std::unique_ptr<GameObject> Cloner::Build(const GameObject& original) {
         auto cc = Build(*child);
         cc->building_ = false;
         GameObject::TouchActivity();
-        cc->parent_ = go.get();
+        cc->LinkParent(go.get());
         go->children_.push_back(std::move(cc));
     }
     return go;
@@ -71,7 +71,7 @@ GameObject* Cloner::Clone(const GameObject& original, GameObject* parent, Scene&
     CopyFields(original);
     GameObject* raw = root.get();
     if (parent) {
-        root->parent_ = parent;
+        root->LinkParent(parent);
         parent->children_.push_back(std::move(root));
         raw->SetSceneRecursive(parent->GetScene());
     } else {

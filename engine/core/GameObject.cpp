@@ -29,13 +29,18 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     GameObject* raw = go.get();
     TouchActivity();
     if (parent) {
-        raw->parent_ = parent->GetGameObject();
+        raw->LinkParent(parent->GetGameObject());
         raw->scene_ = raw->parent_->scene_;
         raw->parent_->children_.push_back(std::move(go));
     } else {
         w.GetScene().AddRoot(std::move(go));
     }
     return raw;
+}
+
+void GameObject::LinkParent(GameObject* parent) {
+    parent_ = parent;
+    transform_->parent_ = parent ? parent->transform_ : nullptr;
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {

@@ -100,6 +100,8 @@ class GameObject final : public Object {
     GameObject(std::string name);
     void AttachComponent(std::unique_ptr<Component> c, const TypeInfo* type);
     void SetSceneRecursive(Scene* scene);
+    /// Sets the parent link, mirrored in the transform (which reads it on every pose it gives).
+    void LinkParent(GameObject* parent);
     void CollectInChildren(const TypeInfo& type, bool includeInactive, std::vector<Component*>& out,
                            bool first) const;
 

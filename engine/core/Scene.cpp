@@ -15,7 +15,7 @@ std::vector<GameObject*> Scene::GetRootObjects() const {
 void Scene::AddRoot(std::unique_ptr<GameObject> go) {
     GameObject::TouchActivity();
     go->scene_ = this;
-    go->parent_ = nullptr;
+    go->LinkParent(nullptr);
     roots_.push_back(std::move(go));
 }
 

@@ -167,7 +167,7 @@ struct SceneLoader::Impl : RefResolver {
             t.localRotation_ = q;
         if (Opt(j, "scale", sc))
             t.localScale_ = sc;
-        t.dirty_ = true;
+        t.MarkDirty();
     }
 
     template <class T>
@@ -239,7 +239,7 @@ struct SceneLoader::Impl : RefResolver {
                 return;
             child->building_ = false;
             GameObject::TouchActivity();
-            child->parent_ = go.get();
+            child->LinkParent(go.get());
             go->children_.push_back(std::move(child));
         });
         return go;

@@ -7,29 +7,37 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-    // A clean node has clean ancestors, so a dirty node's subtree is already dirty: stop there.
-    if (dirty_) {
-        ++version_;
-        return;
-    }
     dirty_ = true;
-    ++version_;
-    for (auto& child : GetGameObject()->Children())
-        child->GetTransform()->MarkDirty();
+    ++changes_;
+    ++changeEpoch_;
 }
 
 std::uint32_t Transform::Version() const {
-    // Reading the world pose of a dirty node would not change its version, but a change of any
-    // ancestor marks this node too, so the counter alone is enough.
+    return Refresh();
+}
+
+std::uint32_t Transform::Refresh() const {
+    if (checked_ == changeEpoch_)
+        return version_;
+    const Transform* p = GetParent();
+    const std::uint32_t parentVersion = p ? p->Refresh() : 0;
+    if (dirty_ || p != parentSeen_ || parentVersion != parentVersionSeen_) {
+        Recompute(p);
+        parentSeen_ = p;
+        parentVersionSeen_ = parentVersion;
+    }
+    // Unsigned sums wrap, which is fine: a version is only ever compared for equality, and every
+    // change above or here adds exactly one to it.
+    version_ = parentVersion + changes_;
+    checked_ = changeEpoch_;
     return version_;
 }
 
-void Transform::Recompute() const {
-    Transform* p = GetParent();
+void Transform::Recompute(const Transform* p) const {
     Matrix4 local = math::TRS(localPosition_, localRotation_, localScale_);
     if (p) {
-        world_ = p->LocalToWorld() * local;
-        worldRotation_ = glm::normalize(p->GetRotation() * localRotation_);
+        world_ = p->world_ * local;
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
     } else {
         world_ = local;
         worldRotation_ = localRotation_;
@@ -48,8 +56,7 @@ const Matrix4& Transform::WorldToLocalCached() const {
 }
 
 const Matrix4& Transform::LocalToWorld() const {
-    if (dirty_)
-        Recompute();
+    Refresh();
     return world_;
 }
 
@@ -80,8 +87,7 @@ Vector3 Transform::GetPosition() const {
 }
 
 Quaternion Transform::GetRotation() const {
-    if (dirty_)
-        Recompute();
+    Refresh();
     return worldRotation_;
 }
 
@@ -122,11 +128,6 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
     if (glm::length(d) < 1e-6f)
         return;
     SetRotation(math::LookRotation(d, up));
-}
-
-Transform* Transform::GetParent() const {
-    GameObject* p = GetGameObject()->GetParent();
-    return p ? p->GetTransform() : nullptr;
 }
 
 int Transform::ChildCount() const {
@@ -218,6 +219,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quaternion rot = GetRotation();
     Vector3 scale = GetLossyScale();
     bool wasActive = go->ActiveInHierarchy();
+    const std::uint32_t oldParentVersion = GetParent() ? GetParent()->Refresh() : 0;
 
     // Detach from the old place.
     std::unique_ptr<GameObject> owned;
@@ -235,7 +237,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (!owned)
         return;  // a template or an object not owned anywhere: leave it alone
 
-    go->parent_ = newParent;
+    go->LinkParent(newParent);
     GameObject::TouchActivity();
     if (newParent) {
         go->SetSceneRecursive(newParent->scene_);
@@ -245,8 +247,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         w.GetScene().AddRoot(std::move(owned));
         go->SetSceneRecursive(&w.GetScene());
     }
-    dirty_ = false;  // force MarkDirty to walk the subtree
+    // The subtree's versions move on by exactly one, as for any other change: its own count makes
+    // up for the difference between the old parent's version and the new one's.
     MarkDirty();
+    const std::uint32_t newParentVersion = GetParent() ? GetParent()->Refresh() : 0;
+    changes_ += oldParentVersion - newParentVersion;
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);

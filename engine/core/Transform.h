@@ -1,6 +1,13 @@
 #pragma once
 /// Position, rotation and scale of a scene object, local to its parent. Every object has exactly
 /// one, as its first component. World values are cached and recomputed lazily after a change.
+///
+/// A change marks only the transform changed, never its subtree: each transform counts its own
+/// changes, and its version is the sum of the counts along the path to its root, so a change
+/// anywhere above shows in it. A cached world pose remembers the version of the parent it was
+/// computed from and is recomputed when that moved on. Moving a crowd's rows thus costs one mark
+/// per row, not one per bone of every unit in it; a read walks up to the root, stopping early at
+/// transforms already checked since the last change anywhere.
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -56,7 +63,7 @@ class Transform final : public Component {
     }
 
     // Hierarchy (kept by the objects; these are shortcuts).
-    Transform* GetParent() const;
+    Transform* GetParent() const { return parent_; }
     /// Re-parents. With worldPositionStays the world pose is kept, otherwise the local values.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int ChildCount() const;
@@ -78,20 +85,31 @@ class Transform final : public Component {
     friend class Cloner;
     friend class SceneLoader;
     void MarkDirty();
-    void Recompute() const;
+    /// Brings the cached world pose up to date and returns the version.
+    std::uint32_t Refresh() const;
+    void Recompute(const Transform* parent) const;
     /// The inverse of the world matrix, kept until the pose changes: a parent's children are often
     /// all placed in world space in one frame (a row of a crowd), each asking for it.
     const Matrix4& WorldToLocalCached() const;
 
+    // What a read of the pose needs first sits together: the check, then the cached pose.
+    Transform* parent_ = nullptr;  // mirrors the object's parent (GameObject::LinkParent)
+    // The version, known good while no transform anywhere changed since `checked_`.
+    mutable std::uint64_t checked_ = 0;
+    mutable std::uint32_t version_ = 0;
+    std::uint32_t changes_ = 0;  // this transform's own changes (re-parentings included)
+    // What world_ was computed from: the parent and its version then.
+    mutable const Transform* parentSeen_ = nullptr;
+    mutable std::uint32_t parentVersionSeen_ = 0;
+    mutable bool dirty_ = true;  // the local values changed since world_ was computed
+    mutable bool inverseValid_ = false;
+    mutable Matrix4 world_{1};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
     Vector3 localPosition_{0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
-    mutable Matrix4 world_{1};
-    mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable Matrix4 inverse_{1};
-    mutable bool dirty_ = true;
-    mutable bool inverseValid_ = false;
-    mutable std::uint32_t version_ = 0;
+    static inline std::uint64_t changeEpoch_ = 1;
 };
 
 }  // namespace engine

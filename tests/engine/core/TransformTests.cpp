@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "support/TestSupport.h"
 
 #include "engine/core/GameObject.h"
@@ -137,4 +140,94 @@ TEST(Space, WritingTheSameValueMarksNothing) {
     t->SetLocalPosition(Vector3(1, 2, 4));
     EXPECT_NE(t->Version(), v);
     EXPECT_EQ(t->GetPosition(), Vector3(1, 2, 4));
+}
+
+TEST(Space, AChangeAboveShowsInEveryVersionAndPoseBelowAndNotInSiblings) {
+    World world;
+    // Root -> A -> A1 -> A11, and Root -> B, with poses read (cached) before every change.
+    Transform* root = GameObject::Create("Root")->GetTransform();
+    Transform* a = GameObject::Create("A", root)->GetTransform();
+    Transform* a1 = GameObject::Create("A1", a)->GetTransform();
+    Transform* a11 = GameObject::Create("A11", a1)->GetTransform();
+    Transform* b = GameObject::Create("B", root)->GetTransform();
+    a->SetLocalPosition(Vector3(1, 0, 0));
+    a1->SetLocalPosition(Vector3(0, 1, 0));
+    a11->SetLocalPosition(Vector3(0, 0, 1));
+    b->SetLocalPosition(Vector3(-1, 0, 0));
+    const std::vector<Transform*> all{root, a, a1, a11, b};
+    auto versions = [&] {
+        std::vector<std::uint32_t> v;
+        for (Transform* t : all)
+            v.push_back(t->Version());
+        return v;
+    };
+    ExpectNear(a11->GetPosition(), Vector3(1, 1, 1));
+    ExpectNear(b->GetPosition(), Vector3(-1, 0, 0));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<bool> moved;  // root, A, A1, A11, B
+        Vector3 a11At;
+    };
+    const std::vector<Case> cases = {
+        {"A moves",
+         [&] { a->SetLocalPosition(Vector3(2, 0, 0)); },
+         {false, true, true, true, false},
+         {2, 1, 1}},
+        {"A1 turns",
+         [&] { a1->SetLocalRotation(math::Euler(0, 90, 0)); },
+         {false, false, true, true, false},
+         {3, 1, 0}},
+        {"root moves",
+         [&] { root->SetPosition(Vector3(0, 10, 0)); },
+         {true, true, true, true, true},
+         {3, 11, 0}},
+        {"B moves",
+         [&] { b->SetLocalPosition(Vector3(-2, 0, 0)); },
+         {false, false, false, false, true},
+         {3, 11, 0}},
+        // Re-parenting that keeps the world pose still counts as a change below.
+        {"A1 goes under B", [&] { a1->SetParent(b); }, {false, false, true, true, false}, {3, 11, 0}},
+        {"B moves with A1 under it",
+         [&] { b->SetLocalPosition(Vector3(-2, 0, 5)); },
+         {false, false, true, true, true},
+         {3, 11, 5}},
+        {"A1 comes back as a root, local values kept",
+         [&] { a1->SetParent(nullptr, false); },
+         {false, false, true, true, false},
+         {5, 1, 0}},
+        {"the same value again",
+         [&] { a->SetLocalPosition(Vector3(2, 0, 0)); },
+         {false, false, false, false, false},
+         {5, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto before = versions();
+        c.change();
+        const auto after = versions();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(after[i] != before[i], c.moved[i])
+                << c.what << ": " << all[i]->GetGameObject()->GetName();
+        ExpectNear(a11->GetPosition(), c.a11At);
+        ExpectNear(Vector3(a11->LocalToWorld()[3]), c.a11At);
+        ExpectNear(a11->InverseTransformPoint(c.a11At), Vector3(0));
+    }
+}
+
+TEST(Space, CopiesAndLoadedObjectsTakeTheirPlaceAtOnce) {
+    World world;
+    Transform* parent = GameObject::Create("Parent")->GetTransform();
+    parent->SetPosition(Vector3(0, 0, 10));
+    GameObject* original = GameObject::Create("Original");
+    original->GetTransform()->SetLocalPosition(Vector3(1, 0, 0));
+    Transform* child = GameObject::Create("Child", original->GetTransform())->GetTransform();
+    child->SetLocalPosition(Vector3(0, 1, 0));
+    ExpectNear(child->GetPosition(), Vector3(1, 1, 0));
+    // The copy's child has the original's cached values nowhere in its pose.
+    GameObject* copy = world.Instantiate(*original, parent);
+    ExpectNear(copy->GetTransform()->GetChild(0)->GetPosition(), Vector3(1, 1, 10));
+    parent->SetPosition(Vector3(0, 0, 20));
+    ExpectNear(copy->GetTransform()->GetChild(0)->GetPosition(), Vector3(1, 1, 20));
+    ExpectNear(child->GetPosition(), Vector3(1, 1, 0));
 }
