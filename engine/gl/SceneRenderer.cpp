@@ -1045,8 +1045,11 @@ void SceneRenderer::OnRender() {
             const Vector3 centre = (mn + mx) * 0.5f;
             const float reach = glm::length(mx - centre);
             const bool inView = SphereInside(v.planes, centre, reach);
-            // The body's height on the screen in pixels, as far as the distance tells it.
-            const float pixels = 2.0f * reach * v.PixelsPerUnit(glm::dot(centre - v.position, v.forward));
+            // The body's height on the screen in pixels (its longest side), as far as the distance
+            // tells it.
+            const Vector3 extent = bmx - bmn;
+            const float pixels = std::max({extent.x, extent.y, extent.z}) *
+                                 v.PixelsPerUnit(glm::dot(centre - v.position, v.forward));
             if (inView) {
                 Vector4 rect;
                 float height = 0;
