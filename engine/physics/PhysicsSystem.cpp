@@ -93,7 +93,7 @@ struct PhysicsSystem::ColliderRec {
     std::uint32_t tfVersion = 0;
     bool shapeDirty = true;
     Rigidbody* owner = nullptr;
-    std::uint32_t ownerEpoch = 0;
+    bool ownerStale = true;  // a body came or went where it may own this collider
     std::uint32_t ownerVersion = 0;
     // A still solid collider's own Bullet object (only while the simulation runs).
     std::unique_ptr<btCollisionShape> btShape;
@@ -312,7 +312,18 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
     rec->lastRot = b.GetTransform()->GetRotation();
     rec->hasLast = true;
     bodies_.push_back(std::move(rec));
-    ++ownerEpoch_;
+    // Only colliders on the body's object and below it can have it as their nearest body.
+    std::vector<GameObject*> stack{b.GetGameObject()};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        for (auto& comp : g->Components())
+            if (comp->GetType().IsA(&TypeOf<Collider>()))
+                if (auto* c = static_cast<Collider*>(comp.get()); c->slot_ >= 0)
+                    colliders_[std::size_t(c->slot_)].ownerStale = true;
+        for (auto& child : g->Children())
+            stack.push_back(child.get());
+    }
 }
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
@@ -340,10 +351,12 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
     }
     bodies_.pop_back();
     b.slot_ = -1;
-    ++ownerEpoch_;
+    // Its colliders look again for the nearest body (one further up, or none).
     for (auto& c : colliders_)
-        if (c.owner == &b)
+        if (c.owner == &b) {
             c.owner = nullptr;
+            c.ownerStale = true;
+        }
 }
 
 void PhysicsSystem::BodyChanged(Rigidbody& b) {
@@ -570,10 +583,10 @@ void PhysicsSystem::UpdateShapes(bool all) {
         }
         // The owner stays until bodies come or go; one found further up (or none) is looked for
         // again when the collider's transform changed, as a re-parenting changes that too.
-        if (rec.ownerEpoch != ownerEpoch_ ||
+        if (rec.ownerStale ||
             (rec.ownerVersion != v && (!rec.owner || rec.owner->GetGameObject() != c.GetGameObject()))) {
             rec.owner = FindOwner(c);
-            rec.ownerEpoch = ownerEpoch_;
+            rec.ownerStale = false;
             rec.ownerVersion = v;
         }
         ContactFilter& f = filters_[i];

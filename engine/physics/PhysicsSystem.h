@@ -132,7 +132,6 @@ class PhysicsSystem : public EngineSystem {
     float lastDt_ = 0.02f;
     ContactPass pass_;
     std::uint32_t nextId_ = 1;
-    std::uint32_t ownerEpoch_ = 1;
     bool gridValid_ = false;
     bool shapesStale_ = false;
 

@@ -449,6 +449,38 @@ TEST_F(PhysicsTest, WithNothingToFallPastBodiesFallOn) {
     EXPECT_LT(rb->GetVelocity().y, -40.0f);
 }
 
+TEST_F(PhysicsTest, ABodyThatComesOrGoesTakesOrLeavesTheCollidersBelowItOnly) {
+    // A trigger that overlaps two boxes, each the child of an object without a body yet.
+    GameObject* zone = MakeBox("Zone", Vector3(0, 0, 0), Vector3(10, 2, 2), true);
+    zone->AddComponent<Listener>();
+    GameObject* p = GameObject::Create("P");
+    p->AddComponent<Listener>();
+    MakeBox("PBox", Vector3(-2, 0, 0), Vector3(1, 1, 1), false, p->GetTransform());
+    GameObject* q = GameObject::Create("Q");
+    q->AddComponent<Listener>();
+    MakeBox("QBox", Vector3(2, 0, 0), Vector3(1, 1, 1), false, q->GetTransform());
+    Step();
+    EXPECT_TRUE(Journal().empty());  // no body: nothing reports
+    // P gets a body: its box's pair with the zone begins, heard on P too; Q's box stays silent.
+    auto* body = p->AddComponent<Rigidbody>();
+    body->SetIsKinematic(true);
+    Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone:TriggerEnter:PBox", "P:TriggerEnter:Zone"}));
+    Journal().clear();
+    // The body goes: the box has no body again and its pair ends.
+    body->SetEnabled(false);
+    Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone:TriggerExit:PBox"}));
+    Journal().clear();
+    // Q gets one, then P again: each takes only its own box.
+    q->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Step();
+    body->SetEnabled(true);
+    Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone:TriggerEnter:QBox", "Q:TriggerEnter:Zone",
+                                                   "Zone:TriggerEnter:PBox", "P:TriggerEnter:Zone"}));
+}
+
 TEST_F(PhysicsTest, CompoundBodyFallsAsOnePieceAndItsCopiesToo) {
     MakeBox("Ground", Vector3(0, -0.5f, 0), Vector3(40, 1, 40), false);
     // A body whose only collider sits on a child: the child's contacts also reach the body's object.
