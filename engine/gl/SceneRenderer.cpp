@@ -1258,6 +1258,9 @@ void SceneRenderer::OnRender() {
             case CameraClearFlags::Skybox: {
                 glClear(GL_DEPTH_BUFFER_BIT);
                 glDisable(GL_DEPTH_TEST);
+                // The sky's triangle winds the other way from the meshes: culling (left on by the
+                // last frame's draws) would drop it and leave the colour buffer uncleared.
+                glDisable(GL_CULL_FACE);
                 glUseProgram(im.sky.Id());
                 const Matrix4 inv = glm::inverse(v.viewProj);
                 glUniformMatrix4fv(im.skyInvViewProj, 1, GL_FALSE, &inv[0][0]);

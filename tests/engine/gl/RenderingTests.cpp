@@ -1,6 +1,7 @@
 // What the renderer puts on screen for materials, filled images and ray-cast bodies.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "GlFixtures.h"
 #include "engine/gl/Bitmap.h"
+#include "engine/gl/Gl.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 
@@ -294,6 +296,40 @@ TEST_F(GlTest, DistantBodiesKeepTheirOutlineWithFewerParts) {
         EXPECT_GT(meshShade, 5);
         EXPECT_GT(bodyShade, meshShade / 2);
         EXPECT_LT(bodyShade, meshShade * 2);
+    }
+}
+
+// A camera that clears to the sky shows it on every frame, with shadows on or off: the gradient
+// from the top colour overhead to the ground colour below the horizon.
+TEST_F(GlTest, TheSkyFillsTheViewOnEveryFrame) {
+    for (const int shadowMap : {0, 1024}) {
+        SCOPED_TRACE(testing::Message() << "shadow map " << shadowMap);
+        World world;
+        world.NewScene("Sky");
+        MakeCamera({0, 0, 0}, {0, 0, 10}, CameraClearFlags::Skybox);
+        auto& r = world.GetSystem<gl::SceneRenderer>();
+        r.Settings().shadowMapSize = shadowMap;
+        const gl::RenderSettings& s = r.Settings();
+        for (int frame = 0; frame < 3; ++frame) {
+            // Something else in the colour buffer first, which the sky must cover.
+            glClearColor(1, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            world.Run(1);
+            const gl::Bitmap img = context.ReadPixels();
+            auto near = [](const Rgba& p, const Color& c) {
+                return std::abs(p.r - c.r * 255) < 25 && std::abs(p.g - c.g * 255) < 25 &&
+                       std::abs(p.b - c.b * 255) < 25;
+            };
+            // The default field of view is 60 degrees: the top and bottom rows look 30 degrees
+            // up and down.
+            const float up = 0.5f;
+            EXPECT_TRUE(near(At(img, kWidth / 2, kHeight - 1),
+                             math::Lerp(s.skyHorizon, s.skyTop, std::pow(up, 0.6f))))
+                << "frame " << frame;
+            EXPECT_TRUE(
+                near(At(img, kWidth / 2, 0), math::Lerp(s.skyHorizon, s.skyGround, std::pow(up, 0.4f))))
+                << "frame " << frame;
+        }
     }
 }
 
