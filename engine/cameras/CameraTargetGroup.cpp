@@ -4,6 +4,7 @@
 
 #include "engine/cameras/VirtualCamera.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 
 SWL_TYPE(engine::CameraTargetMember, void) {
     t.Field("target", &engine::CameraTargetMember::target);
@@ -36,12 +37,14 @@ void CameraTargetGroup::AddMember(Transform* t, float weight, float radius) {
     m.weight = weight;
     m.radius = radius;
     members.push_back(m);
+    framedAt_ = -1;
 }
 
 void CameraTargetGroup::RemoveMember(Transform* t) {
     const int i = FindMember(t);
     if (i >= 0)
         members.erase(members.begin() + i);
+    framedAt_ = -1;
 }
 
 int CameraTargetGroup::FindMember(const Transform* t) const {
@@ -109,8 +112,32 @@ float CameraTargetGroup::BoundingRadius() const {
 
 void CameraTargetGroup::UpdateGroup() {
     std::erase_if(members, [](const CameraTargetMember& m) { return !m.target; });
-    if (!IsEmpty())
-        GetTransform()->SetPosition(Center());
+    framedAt_ = -1;
+    // One read of each member's position serves the centre and the radius alike.
+    scratch_.clear();
+    Vector3 sum(0);
+    float total = 0;
+    for (const auto& m : members) {
+        if (!(m.weight > 0))
+            continue;
+        const Vector3 p = m.target.Get()->GetPosition();
+        scratch_.emplace_back(p, std::max(0.0f, m.radius));
+        sum += p * m.weight;
+        total += m.weight;
+    }
+    if (!(total > 0))
+        return;
+    const Vector3 c = sum / total;
+    float r = 0;
+    for (const Vector4& s : scratch_)
+        r = std::max(r, math::Distance(c, Vector3(s)) + s.w);
+    GetTransform()->SetPosition(c);
+    framedRadius_ = r;
+    framedAt_ = Time::FrameCount();
+}
+
+float CameraTargetGroup::FramedRadius() const {
+    return framedAt_ >= 0 && framedAt_ == Time::FrameCount() ? framedRadius_ : BoundingRadius();
 }
 
 }  // namespace engine

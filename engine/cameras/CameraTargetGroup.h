@@ -3,6 +3,7 @@
 /// weighted centre and bounds. Each frame, before the virtual cameras move, the group puts its
 /// own object at the weighted centre, so a virtual camera that follows or looks at the group's
 /// transform frames the whole group.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -46,12 +47,20 @@ class CameraTargetGroup : public Component {
 
     /// Drops dead members and moves the group's object to Center() (the camera system calls it).
     void UpdateGroup();
+    /// BoundingRadius() as UpdateGroup found it this frame (the virtual cameras move right after it,
+    /// before anything else can), else computed now. Reading a big crowd's positions once a frame
+    /// instead of once per question is most of what framing it costs.
+    float FramedRadius() const;
 
   protected:
     void OnEnable() override;
     void OnDisable() override;
 
   private:
+    std::int64_t framedAt_ = -1;  // frame of the cached radius, -1 when it is stale
+    float framedRadius_ = 0;
+    std::vector<Vector4> scratch_;  // positions and radii of this frame's members
+
     SWL_REFLECT(CameraTargetGroup);
 };
 

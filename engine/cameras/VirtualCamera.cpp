@@ -133,7 +133,7 @@ void VirtualCamera::UpdatePlacement(float dt) {
                 dir = self->Forward();
             const float half = std::clamp(fieldOfView, 1.0f, 170.0f) * 0.5f * math::Deg2Rad;
             const float fill = std::clamp(groupFraming, 0.05f, 1.0f);
-            const float dist = group->BoundingRadius() / (fill * std::tan(half));
+            const float dist = group->FramedRadius() / (fill * std::tan(half));
             pos = aim - dir * std::max(dist, 0.1f);
         }
         const Vector3 to = aim - pos;

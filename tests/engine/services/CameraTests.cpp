@@ -7,6 +7,32 @@ using namespace svctest;
 
 using CameraTest = ServicesTest;
 
+// The framing radius the cameras use is the frame's own: the same as asking now, and asked again once
+// the members changed or the frame moved on.
+TEST_F(CameraTest, TheFramedRadiusIsTheFramesBoundingRadius) {
+    auto* group = GameObject::Create("Group")->AddComponent<CameraTargetGroup>();
+    Transform* a = GameObject::Create("A")->GetTransform();
+    Transform* b = GameObject::Create("B")->GetTransform();
+    a->SetPosition({0, 0, 0});
+    b->SetPosition({4, 0, 0});
+    group->AddMember(a, 1, 1);
+    group->AddMember(b, 1, 1);
+    world.Tick(1 / 60.0f);
+    EXPECT_EQ(group->GetTransform()->GetPosition(), Vector3(2, 0, 0));
+    EXPECT_FLOAT_EQ(group->FramedRadius(), 3.0f);
+    EXPECT_FLOAT_EQ(group->FramedRadius(), group->BoundingRadius());
+    Transform* c = GameObject::Create("C")->GetTransform();
+    c->SetPosition({2, 0, 10});
+    group->AddMember(c, 1, 2);  // same frame: the new member counts at once
+    EXPECT_FLOAT_EQ(group->FramedRadius(), group->BoundingRadius());
+    EXPECT_GT(group->FramedRadius(), 8.0f);
+    world.Tick(1 / 60.0f);
+    b->SetPosition({40, 0, 0});  // moved after the frame's update: the next frame sees it
+    world.Tick(1 / 60.0f);
+    EXPECT_FLOAT_EQ(group->FramedRadius(), group->BoundingRadius());
+    EXPECT_GT(group->FramedRadius(), 20.0f);
+}
+
 TEST_F(CameraTest, TargetGroupGivesWeightedCentreAndBounds) {
     auto* group = GameObject::Create("Group")->AddComponent<CameraTargetGroup>();
     Transform* a = GameObject::Create("A")->GetTransform();
