@@ -73,4 +73,31 @@ Unit* CrowdTest::Seated(std::size_t row, int dot) const {
     return t->GetChild(0)->GetGameObject()->GetComponent<Unit>();
 }
 
+std::vector<Unit*> CrowdTest::CrowdUnits() const {
+    std::vector<Unit*> out;
+    for (const auto& r : pc->UnitsLines())
+        if (r)
+            for (const auto& u : r->GetUnits())
+                if (u)
+                    out.push_back(u.Get());
+    return out;
+}
+
+void CrowdTest::Resize(int n) {
+    if (n > pc->GetCountUnits())
+        pc->AddUnits(n - pc->GetCountUnits());
+    else
+        pc->DeleteUnits(pc->GetCountUnits() - n);
+    Frame();
+    ASSERT_EQ(pc->GetCountUnits(), n);
+}
+
+engine::Collision CrowdTest::Touch(engine::Component& other) {
+    engine::Collision c;
+    c.gameObject = other.GetGameObject();
+    c.transform = other.GetTransform();
+    c.collider = other.GetComponent<engine::Collider>();
+    return c;
+}
+
 }  // namespace crowdtest

@@ -9,7 +9,9 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
 #include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/framework/CameraControllerSignal.h"
@@ -71,6 +73,12 @@ class CrowdTest : public ::testing::Test {
     UnitsLine& Row(std::size_t i) const { return *pc->UnitsLines().at(i).Get(); }
     /// The unit seated on a dot of a row, or nullptr.
     Unit* Seated(std::size_t row, int dot) const;
+    /// Every unit listed in a row, front row first.
+    std::vector<Unit*> CrowdUnits() const;
+    /// Grows or shrinks the crowd to n units and lets a frame pass.
+    void Resize(int n);
+    /// A collision report of touching `other`, as physics would hand it to a handler.
+    static engine::Collision Touch(engine::Component& other);
 
     engine::World world;
     std::shared_ptr<engine::ManualInput> input = std::make_shared<engine::ManualInput>();

@@ -57,30 +57,6 @@ std::string Platform(int n, float z, int hp = 1) {
 struct TrackTest : CrowdTest {
     engine::Collider& Lead() { return *pc->GetMain()->GetComponent<engine::Collider>(); }
     EnemyPlatform* FindPlatform() { return world.FindObjectOfType<EnemyPlatform>(); }
-    std::vector<Unit*> CrowdUnits() {
-        std::vector<Unit*> out;
-        for (const auto& r : pc->UnitsLines())
-            if (r)
-                for (const auto& u : r->GetUnits())
-                    if (u)
-                        out.push_back(u.Get());
-        return out;
-    }
-    void Resize(int n) {
-        if (n > pc->GetCountUnits())
-            pc->AddUnits(n - pc->GetCountUnits());
-        else
-            pc->DeleteUnits(pc->GetCountUnits() - n);
-        Frame();
-        ASSERT_EQ(pc->GetCountUnits(), n);
-    }
-    static engine::Collision Touch(engine::Component& other) {
-        engine::Collision c;
-        c.gameObject = other.GetGameObject();
-        c.transform = other.GetTransform();
-        c.collider = other.GetComponent<engine::Collider>();
-        return c;
-    }
 };
 
 }  // namespace

@@ -60,35 +60,11 @@ struct FightAndJumpTest : CrowdTest {
     using CrowdTest::world;
     Main& Lead() { return *pc->GetMain(); }
     engine::Transform* Root() { return pc->GetRootMain(); }
-    std::vector<Unit*> CrowdUnits() {
-        std::vector<Unit*> out;
-        for (const auto& r : pc->UnitsLines())
-            if (r)
-                for (const auto& u : r->GetUnits())
-                    if (u)
-                        out.push_back(u.Get());
-        return out;
-    }
     int CrowdHitPoints() {
         int hp = 0;
         for (Unit* u : CrowdUnits())
             hp += u->GetHP();
         return hp;
-    }
-    void Resize(int n) {
-        if (n > pc->GetCountUnits())
-            pc->AddUnits(n - pc->GetCountUnits());
-        else
-            pc->DeleteUnits(pc->GetCountUnits() - n);
-        Frame();
-        ASSERT_EQ(pc->GetCountUnits(), n);
-    }
-    static engine::Collision Touch(engine::Component& other) {
-        engine::Collision c;
-        c.gameObject = other.GetGameObject();
-        c.transform = other.GetTransform();
-        c.collider = other.GetComponent<engine::Collider>();
-        return c;
     }
     /// Records the platform signals; the fight is over when an end has been seen.
     struct Platforms {
