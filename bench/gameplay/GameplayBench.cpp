@@ -112,8 +112,8 @@ struct Level1Run {
     engine::Vector3 start{0};
 };
 
-void BM_CrowdFrame(benchmark::State& state) {
-    Level1Run run(state, true);
+void RunLevel1(benchmark::State& state, bool inertTrack) {
+    Level1Run run(state, inertTrack);
     if (!run.pc)
         return;
     long long frame = 0;
@@ -122,14 +122,11 @@ void BM_CrowdFrame(benchmark::State& state) {
     run.Report(state);
 }
 
+void BM_CrowdFrame(benchmark::State& state) {
+    RunLevel1(state, true);
+}
 void BM_Level1Frame(benchmark::State& state) {
-    Level1Run run(state, false);
-    if (!run.pc)
-        return;
-    long long frame = 0;
-    for (auto _ : state)
-        run.Frame(++frame);
-    run.Report(state);
+    RunLevel1(state, false);
 }
 
 // The crowd's own share of a frame: the formation step alone (rows following the lead, units

@@ -1032,8 +1032,7 @@ void SceneRenderer::OnRender() {
                 bmn = glm::min(bmn, c - reachOut);
                 bmx = glm::max(bmx, c + reachOut);
                 if (code != 2)
-                    thickest = std::max(
-                        thickest, 0.5f * std::max(glm::length(Vector3(m[0])), glm::length(Vector3(m[2]))));
+                    thickest = std::max(thickest, PartRadius(m));
                 if (code != 1) {
                     lmn = glm::min(lmn, c - reachOut);
                     lmx = glm::max(lmx, c + reachOut);

@@ -336,12 +336,7 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (rec.bt) {
         b.velocity_ = FromBt(rec.bt->getLinearVelocity());
         b.angularVelocity_ = FromBt(rec.bt->getAngularVelocity());
-        for (auto& j : joints_)
-            if (j->bt &&
-                (&j->bt->getRigidBodyA() == rec.bt.get() || &j->bt->getRigidBodyB() == rec.bt.get())) {
-                bullet_->world.removeConstraint(j->bt.get());
-                j->bt.reset();
-            }
+        DropJointsOf(*rec.bt);
         if (rec.inWorld)
             bullet_->world.removeRigidBody(rec.bt.get());
     }
@@ -416,6 +411,14 @@ Rigidbody* PhysicsSystem::FindOwner(const Collider& c) const {
 }
 
 // ------------------------------------------------------------------ body state
+
+void PhysicsSystem::DropJointsOf(const btRigidBody& body) {
+    for (auto& j : joints_)
+        if (j->bt && (&j->bt->getRigidBodyA() == &body || &j->bt->getRigidBodyB() == &body)) {
+            bullet_->world.removeConstraint(j->bt.get());
+            j->bt.reset();
+        }
+}
 
 void PhysicsSystem::Rouse(BodyRec& rec) {
     if (rec.fallen) {
@@ -656,12 +659,7 @@ void PhysicsSystem::RetireFallenBodies() {
             continue;
         // Nothing below can stop it any more: it would fall for the rest of the level, keeping
         // the bodies near it in the simulation. It sleeps where it is.
-        for (auto& j : joints_)
-            if (j->bt &&
-                (&j->bt->getRigidBodyA() == rec.bt.get() || &j->bt->getRigidBodyB() == rec.bt.get())) {
-                bullet_->world.removeConstraint(j->bt.get());
-                j->bt.reset();
-            }
+        DropJointsOf(*rec.bt);
         bullet_->world.removeRigidBody(rec.bt.get());
         rec.inWorld = false;
         rec.bt->setLinearVelocity(btVector3(0, 0, 0));
@@ -898,12 +896,7 @@ void PhysicsSystem::OnFixedStep(float dt) {
                 Vector3 w =
                     rec.bt && rec.wasDynamic ? FromBt(rec.bt->getAngularVelocity()) : b.angularVelocity_;
                 if (rec.bt) {
-                    for (auto& j : joints_)
-                        if (j->bt && (&j->bt->getRigidBodyA() == rec.bt.get() ||
-                                      &j->bt->getRigidBodyB() == rec.bt.get())) {
-                            world.removeConstraint(j->bt.get());
-                            j->bt.reset();
-                        }
+                    DropJointsOf(*rec.bt);
                     if (rec.inWorld)
                         world.removeRigidBody(rec.bt.get());
                     rec.inWorld = false;

@@ -33,6 +33,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 
+class btRigidBody;
+
 namespace engine {
 
 class Rigidbody;
@@ -112,6 +114,8 @@ class PhysicsSystem : public EngineSystem {
     void MarkBodiesNearDynamic(float dt);
     void RetireFallenBodies();
     void Rouse(BodyRec& rec);
+    /// Takes out of the simulation the joints that hold this body (they are made again when needed).
+    void DropJointsOf(const btRigidBody& body);
     void DeliverQueue();
     bool TakeUndelivered(std::uint64_t key);
     void DeliverSide(Collider& self, Collider& other, bool enter, bool trigger);

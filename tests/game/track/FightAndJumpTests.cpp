@@ -60,6 +60,16 @@ struct FightAndJumpTest : CrowdTest {
     using CrowdTest::world;
     Main& Lead() { return *pc->GetMain(); }
     engine::Transform* Root() { return pc->GetRootMain(); }
+    /// A platform fight that ends with the crowd's units spread from the track point up to
+    /// `spread` ahead of it (as a charge leaves them), so that the carry after it is twice that.
+    void FightEndingSpread(EnemyPlatform* platform, float spread) {
+        bus->Fire(EnemyPlatformSignal(true, engine::Ref<EnemyPlatform>(platform)));
+        std::vector<Unit*> units = CrowdUnits();
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i]->GetTransform()->SetPosition(Root()->GetPosition() +
+                                                  Vector3(0, 0, spread * float(i) / float(units.size() - 1)));
+        bus->Fire(EnemyPlatformSignal(false, engine::Ref<EnemyPlatform>(platform)));
+    }
     int CrowdHitPoints() {
         int hp = 0;
         for (Unit* u : CrowdUnits())
@@ -304,13 +314,8 @@ TEST_F(FightAndJumpTest, TheCarryAfterAFightStopsShortOfWhatLiesAheadAndTheRunMe
         Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})",
              Platform(1, {0, 0, 80}, 1) + "," + c.element);
         EnemyPlatform* platform = world.FindObjectOfType<EnemyPlatform>();
-        bus->Fire(EnemyPlatformSignal(true, engine::Ref<EnemyPlatform>(platform)));
         // The charge left the units spread up to 25 from the track point: a carry of 40 by the rule.
-        std::vector<Unit*> units = CrowdUnits();
-        for (std::size_t i = 0; i < units.size(); ++i)
-            units[i]->GetTransform()->SetPosition(Root()->GetPosition() +
-                                                  Vector3(0, 0, 25.0f * float(i) / float(units.size() - 1)));
-        bus->Fire(EnemyPlatformSignal(false, engine::Ref<EnemyPlatform>(platform)));
+        FightEndingSpread(platform, 25.0f);
         const float z = Root()->GetPosition().z;
         EXPECT_LT(z, c.at - 0.15f) << "the lead stops before the element";
         EXPECT_GT(z, c.at - 2.0f) << "and no farther back than needed";
@@ -333,24 +338,14 @@ TEST_F(FightAndJumpTest, AFreeStretchKeepsTheWholeCarry) {
         platform = world.FindObjectOfType<EnemyPlatform>();
         Lead().GetTransform()->SetLocalPosition({x, 0, 0.35f});
         engine::Physics::SyncTransforms();
-        bus->Fire(EnemyPlatformSignal(true, engine::Ref<EnemyPlatform>(platform)));
-        std::vector<Unit*> units = CrowdUnits();
-        for (std::size_t i = 0; i < units.size(); ++i)
-            units[i]->GetTransform()->SetPosition(Root()->GetPosition() +
-                                                  Vector3(0, 0, 10.0f * float(i) / float(units.size() - 1)));
-        bus->Fire(EnemyPlatformSignal(false, engine::Ref<EnemyPlatform>(platform)));
+        FightEndingSpread(platform, 10.0f);
         EXPECT_NEAR(Root()->GetPosition().z, 20, 1e-3f) << x;
         EXPECT_NEAR(Lead().GetTransform()->GetLocalPosition().x, x, 1e-4f);
     }
     world.NewScene();
     Load("", Platform(1, {0, 0, 80}, 1) + "," + Placed("TurnRight", "Turn", {0, 0, 45}));
     platform = world.FindObjectOfType<EnemyPlatform>();
-    bus->Fire(EnemyPlatformSignal(true, engine::Ref<EnemyPlatform>(platform)));
-    std::vector<Unit*> units = CrowdUnits();
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i]->GetTransform()->SetPosition(Root()->GetPosition() +
-                                              Vector3(0, 0, 10.0f * float(i) / float(units.size() - 1)));
-    bus->Fire(EnemyPlatformSignal(false, engine::Ref<EnemyPlatform>(platform)));
+    FightEndingSpread(platform, 10.0f);
     EXPECT_NEAR(Root()->GetPosition().z, 20, 1e-3f);
 }
 
