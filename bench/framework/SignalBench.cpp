@@ -2,8 +2,10 @@
 // slots. Both call the same member function of the same receivers, which take the record by
 // value (a copy per call on both sides). The bus also tests each receiver's liveness.
 //
-//   bench_framework --benchmark_filter='Fire|Emit'
-// Compare the ns_per_call counters of equal subscriber counts.
+//   bench_framework --benchmark_filter='Fire|Emit' --benchmark_repetitions=9
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// Compare the ns_per_call counters of equal subscriber counts (interleaving the runs keeps a
+// change in the machine's load from landing on one side only).
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -36,6 +36,16 @@ ActualPointerToMethod::ActualPointerToMethod(const void* identity, void* self, c
     }
 }
 
+std::size_t signal_detail::CallRunGeneric(const ActualPointerToMethod* first,
+                                          const ActualPointerToMethod* end, const void* record,
+                                          const std::uint64_t*) {
+    // Handlers of the type registry and the do-nothing one go entry by entry: theirs is not a
+    // typed member function worth reading once for a run.
+    (void)end;
+    first->CallAll(record);
+    return 1;
+}
+
 void ActualPointerToMethod::LogFailure() {
     engine::Log::Exception(std::current_exception(), "signal handler");
 }

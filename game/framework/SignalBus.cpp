@@ -73,9 +73,9 @@ void SignalBus::Deliver(std::size_t key, List& list, const void* data) {
     // and length are those read here.
     const std::uint64_t version = list.version;
     const ActualPointerToMethod* entries = list.entries.data();
-    const std::size_t count = list.entries.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        entries[i].CallAll(data);
+    const ActualPointerToMethod* end = entries + list.entries.size();
+    for (const ActualPointerToMethod* e = entries; e != end;) {
+        e += e->CallRun(end, data, &list.version);
         if (list.version != version)
             throw SignalListChangedError("the subscriber list of " + NameOf(key) +
                                          " changed during its delivery; the rest of it was skipped");
@@ -86,6 +86,8 @@ SignalBus& SignalBus::Sub(std::type_index type, const void* obj, void* self, con
                           const MethodHandle& info) {
     List& list = GetList(KeyOf(type));
     list.entries.emplace_back(obj, self, object, info);
+    const std::size_t n = list.entries.size();
+    list.entries.back().SetSharesPrevious(n > 1 ? &list.entries[n - 2] : nullptr);
     ++list.version;
     return *this;
 }
@@ -102,6 +104,8 @@ SignalBus& SignalBus::UnSub(std::type_index type, const void* obj, const MethodH
     }
     if (w != list.entries.size()) {
         list.entries.resize(w);
+        for (std::size_t i = 0; i < w; ++i)
+            list.entries[i].SetSharesPrevious(i > 0 ? &list.entries[i - 1] : nullptr);
         ++list.version;
     }
     return *this;

@@ -66,6 +66,23 @@ TEST_F(SignalBusTest, DoubleSubscriptionCallsTwiceAndOneUnSubRemovesBoth) {
     EXPECT_EQ(Journal(), (Strings{"b:value:2", "a:value:2", "a:const:2", "c:value:2"}));
 }
 
+TEST_F(SignalBusTest, NeighboursLeftByARemovalKeepTheirOwnHandlers) {
+    // Receivers of one handler next to each other are delivered as one run; removals change who
+    // is next to whom, and no receiver may end up called through its neighbour's handler.
+    Listener d{"d", &bus, {}};
+    bus.Sub(&a, &Listener::ByConstRef).Sub(&b, &Listener::ByValue).Sub(&c, &Listener::ByValue);
+    bus.Sub(&d, &Listener::ByConstRef);
+    bus.UnSub(typeid(Ping), &b, &Listener::ByValue);
+    bus.Fire(Ping(1));
+    EXPECT_EQ(Journal(), (Strings{"a:const:1", "c:value:1", "d:const:1"}));
+
+    Journal().clear();
+    bus.UnSub(typeid(Ping), &c, &Listener::ByValue);
+    bus.Sub(&b, &Listener::ByRef);
+    bus.Fire(Ping(2));
+    EXPECT_EQ(Journal(), (Strings{"a:const:2", "d:const:2", "b:ref:2"}));
+}
+
 TEST_F(SignalBusTest, FiringAnUnknownTypeLeavesAnEmptyListAndKeysAreExact) {
     EXPECT_FALSE(bus.HasList(typeid(Other)));
     bus.Fire(Other{});
