@@ -53,6 +53,10 @@ void UnitsLine::RemoveUnit(Unit* unit) {
         return;
     Erase(_units, unit);
     unit->Died(false, true);
+    // A hit absorbed by the last listed unit sends no death signal, but the row is empty all the
+    // same: it ends now rather than linger with nobody counted in it.
+    if (_units.empty())
+        Died();
 }
 
 Unit* UnitsLine::GetLastUnit() const {
@@ -222,9 +226,23 @@ void UnitsLine::DropGoneUnits() {
 void UnitsLine::Died() {
     if (Gone())
         return;
+    // A unit that absorbed a hit left the list but still sits on its dot; destroying the row
+    // would take it along unannounced. It leaves the row first and dies once the row is gone
+    // (so its signal cannot empty this row a second time).
+    std::vector<engine::Ref<Unit>> seated;
+    for (int i = 0; i < DotsCount(); ++i)
+        while (Unit* u = SeatedUnit(Dot(i))) {
+            u->GetTransform()->SetParent(nullptr, true);
+            seated.emplace_back(u);
+        }
     if (_signalBus)
         _signalBus->Fire(UnitsLineSignal(engine::Ref<UnitsLine>(this)));
     engine::Destroy(GetGameObject());
+    for (const auto& r : seated)
+        if (Unit* u = r.Get()) {
+            u->hp = 1;
+            u->Died(false, true);
+        }
 }
 
 SWL_TYPE(UnitsLine, InjectedMono) {

@@ -1,6 +1,8 @@
 // The crowd's rows, units and controller, on the game's own pre-built objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/TestSupport.h"
 
 #include "CrowdFixtures.h"
@@ -102,6 +104,48 @@ TEST_F(CrowdTest, AHitAbsorbedByTwoHitPointsLeavesTheUnitSeated) {
     Seated(2, 1)->hp = 2;
     pc->DeleteUnits(1);
     EXPECT_EQ(pc->GetCountUnits(), 7);
+}
+
+TEST_F(CrowdTest, AUnitThatAbsorbedAHitDiesAnnouncedWhenItsRowEmpties) {
+    // The back row's last unit absorbs the gate's hit and stays seated unlisted; the next gate
+    // empties the row. The survivor must end like any other unit: announced, with its effect,
+    // not destroyed silently with the row.
+    Load();
+    Unit* tough = Seated(2, 2);
+    tough->hp = 2;
+    pc->DeleteUnits(1);
+    ASSERT_EQ(RowCounts(), (std::vector<int>{3, 3, 2}));
+    ASSERT_EQ(Seated(2, 2), tough);
+    engine::Ref<Unit> ref(tough);
+    rec.Clear();
+    pc->DeleteUnits(2);
+    EXPECT_EQ(RowCounts(), (std::vector<int>{3, 3}));
+    const auto announced = std::count_if(rec.units.begin(), rec.units.end(),
+                                         [&](const engine::Ref<Unit>& u) { return u.Raw() == ref.Raw(); });
+    EXPECT_EQ(announced, 1);
+    // Two gate deaths and the survivor's: three effects, three unit signals, each once.
+    EXPECT_EQ(std::count(rec.order.begin(), rec.order.end(), "Effect"), 3);
+    EXPECT_EQ(std::count(rec.order.begin(), rec.order.end(), "Unit"), 3);
+    EXPECT_EQ(std::count(rec.order.begin(), rec.order.end(), "UnitsLine"), 1);
+    EXPECT_TRUE(rec.finishes.empty());
+    Frame();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(pc->GetCountUnits(), 6);
+}
+
+TEST_F(CrowdTest, ARowEmptiedWhileASurvivorIsSeatedEndsTheLevelOnce) {
+    // The whole crowd goes in one gate while a tough unit absorbs its hit: every row empties, the
+    // survivors die announced, and the level is lost (the column had no row left).
+    Load();
+    for (std::size_t r = 0; r < 3; ++r)
+        Seated(r, 0)->hp = 2;
+    rec.Clear();
+    pc->DeleteUnits(9);
+    EXPECT_EQ(std::count(rec.order.begin(), rec.order.end(), "Effect"), 9);
+    EXPECT_EQ(std::count(rec.order.begin(), rec.order.end(), "UnitsLine"), 3);
+    ASSERT_FALSE(rec.finishes.empty());
+    EXPECT_FALSE(rec.finishes[0].IsWin);
+    EXPECT_TRUE(pc->UnitsLines().empty());
 }
 
 TEST_F(CrowdTest, ADyingUnitFiresEffectThenUnitThenTargetGroup) {
