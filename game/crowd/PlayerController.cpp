@@ -706,9 +706,11 @@ engine::Routine PlayerController::HealthAmount(int health) {
         engine::GameObject* canvas = _canvas.Get();
         Unit* mega = _lastUnit.Get();
         if (canvas && mega) {
+            // Just above the head (a fighter stands about 0.7 of its scale tall), as high over
+            // it for its size as the boss's bar is over the boss.
             engine::Transform* mt = mega->GetTransform();
             canvas->GetTransform()->SetPosition(mt->GetPosition() +
-                                                engine::Vector3(0, mt->GetLocalScale().y * 2.35f, 0));
+                                                engine::Vector3(0, mt->GetLocalScale().y * 1.05f, 0));
         }
         if (engine::Camera* camera = engine::Camera::Main(); canvas && camera)
             canvas->GetTransform()->SetRotation(camera->GetTransform()->GetRotation());

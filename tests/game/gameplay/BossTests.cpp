@@ -153,7 +153,14 @@ TEST_F(BossTest, TheMegaUnitsBarSettlesThenDrainsAfterABlowAndFollowsTheMegaUnit
     Frame(3);
     EXPECT_NEAR(CrowdFill(), 11.2f / 12, 1e-5f);
     engine::Transform* bar = pc->GetCanvas()->GetTransform();
-    ExpectNear(bar->GetPosition(), mega->GetTransform()->GetPosition() + Vector3(0, 1.5f * 2.35f, 0));
+    ExpectNear(bar->GetPosition(), mega->GetTransform()->GetPosition() + Vector3(0, 1.5f * 1.05f, 0));
+    // Just over the head: clear of it, and less than the head's own height above the body's
+    // top (the bar used to float a whole body height higher).
+    engine::Transform* head = mega->GetTransform()->Find("Pelvis/MiddleSpine/Head");
+    ASSERT_NE(head, nullptr);
+    const float overHead = bar->GetPosition().y - head->GetPosition().y;
+    EXPECT_GT(overHead, 0.15f * 1.5f);
+    EXPECT_LT(overHead, 0.6f * 1.5f);
     const engine::Quaternion camera = engine::Camera::Main()->GetTransform()->GetRotation();
     EXPECT_NEAR(std::abs(glm::dot(bar->GetRotation(), camera)), 1.0f, 1e-5f);
 
