@@ -49,7 +49,6 @@ std::unique_ptr<GameObject> Cloner::Build(const GameObject& original) {
     for (auto& child : original.Children()) {
         auto cc = Build(*child);
         cc->building_ = false;
-        GameObject::TouchActivity();
         cc->LinkParent(go.get());
         go->children_.push_back(std::move(cc));
     }
@@ -80,7 +79,7 @@ GameObject* Cloner::Clone(const GameObject& original, GameObject* parent, Scene&
     }
     raw->GetTransform()->MarkDirty();
     raw->building_ = false;
-    GameObject::TouchActivity();
+    raw->TouchActivity();
     return raw;
 }
 
@@ -88,7 +87,7 @@ std::unique_ptr<GameObject> Cloner::CloneDetached(const GameObject& original) {
     auto root = Build(original);
     CopyFields(original);
     root->building_ = false;
-    GameObject::TouchActivity();
+    root->TouchActivity();
     return root;
 }
 

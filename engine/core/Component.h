@@ -11,6 +11,7 @@
 /// - FixedUpdate each physics step, Update and LateUpdate each frame (Behaviours only).
 /// - OnDestroy: at the end of the frame in which Destroy was called, if Awake ran.
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -73,6 +74,29 @@ class Component : public Object {
     /// Per-frame steps this component takes part in. Engine components that never use them leave
     /// the flags clear and so cost nothing per frame.
     enum Receives : std::uint8_t { kNone = 0, kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, kAll = 7 };
+
+    /// The per-frame steps class C overrides, as far as can be seen from outside it (a step
+    /// overridden out of reach counts as overridden). Behaviour asks for every step; a script that
+    /// overrides only LateUpdate then takes no place in the other two lists, and its empty
+    /// Update and FixedUpdate are not called once per frame for each of a crowd's units.
+    template <class C>
+    static constexpr std::uint8_t StepsOverriddenBy() {
+        // True only when the step C sees is Component's own; an override out of reach (or an
+        // overloaded name) makes the test fail to form and so counts as overridden.
+        constexpr bool inheritsUpdate = requires {
+            requires std::is_same_v<decltype(&C::Update), void (Component::*)()>;
+        };
+        constexpr bool inheritsFixed = requires {
+            requires std::is_same_v<decltype(&C::FixedUpdate), void (Component::*)()>;
+        };
+        constexpr bool inheritsLate = requires {
+            requires std::is_same_v<decltype(&C::LateUpdate), void (Component::*)()>;
+        };
+        return std::uint8_t((inheritsUpdate ? 0 : kUpdate) | (inheritsFixed ? 0 : kFixedUpdate) |
+                            (inheritsLate ? 0 : kLateUpdate));
+    }
+    /// Drops the steps the component's class does not override; before it is first enlisted.
+    void KeepOnlySteps(std::uint8_t steps) { receives_ &= steps; }
 
   protected:
     explicit Component(std::uint8_t receives = kNone) : receives_(receives) {}

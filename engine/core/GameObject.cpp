@@ -27,7 +27,6 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     World& w = World::Get();
     std::unique_ptr<GameObject> go(new GameObject(std::move(name)));
     GameObject* raw = go.get();
-    TouchActivity();
     if (parent) {
         raw->LinkParent(parent->GetGameObject());
         raw->scene_ = raw->parent_->scene_;
@@ -41,20 +40,29 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 void GameObject::LinkParent(GameObject* parent) {
     parent_ = parent;
     transform_->parent_ = parent ? parent->transform_ : nullptr;
+    TouchActivity();
+}
+
+void GameObject::TouchActivity() {
+    // The whole subtree, not stopping at answers already forgotten: cheap next to the change that
+    // calls it (which walks the subtree itself), and sound whatever order the flags change in.
+    activeValid_ = false;
+    for (auto& c : children_)
+        c->TouchActivity();
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
-    TouchActivity();
+    activeValid_ = false;
     scene_ = scene;
     for (auto& c : children_)
         c->SetSceneRecursive(scene);
 }
 
 bool GameObject::ActiveInHierarchy() const {
-    if (activeEpoch_ == activityEpoch_)
+    if (activeValid_)
         return activeCached_;
     bool active = activeSelf_ && !building_ && (parent_ ? parent_->ActiveInHierarchy() : scene_ != nullptr);
-    activeEpoch_ = activityEpoch_;
+    activeValid_ = true;
     activeCached_ = active;
     return active;
 }

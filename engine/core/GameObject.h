@@ -40,6 +40,7 @@ class GameObject final : public Object {
     template <class T, class... A>
     T* AddComponent(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
+        c->KeepOnlySteps(Component::StepsOverriddenBy<T>());
         T* raw = c.get();
         AttachComponent(std::move(c), &TypeOf<T>());
         return raw;
@@ -117,15 +118,17 @@ class GameObject final : public Object {
 
     // Activity in the hierarchy is asked for far more often than it changes (every per-frame
     // check of a component), and walking to the root costs a cache miss per level. Each object
-    // remembers its answer for the current epoch; anything that changes an active flag, a parent,
-    // a scene or the building state starts a new epoch.
-    mutable std::uint64_t activeEpoch_ = 0;
+    // remembers its answer until something changes an active flag, a parent, a scene or the
+    // building state of it or of an ancestor; that change forgets the answers of its own subtree
+    // only, so destroying, cloning or re-parenting one unit of a crowd leaves the cached answers
+    // of every other object alone.
+    mutable bool activeValid_ = false;
     mutable bool activeCached_ = false;
-    static inline std::uint64_t activityEpoch_ = 1;
 
   public:
-    /// Starts a new activity epoch (see above). Called by everything that changes the tree.
-    static void TouchActivity() { ++activityEpoch_; }
+    /// Forgets the cached activity of this object and everything under it (see above). Called by
+    /// everything that changes the tree.
+    void TouchActivity();
 };
 
 template <class T>

@@ -591,7 +591,11 @@ struct Registrar {
             t.fromComponent = [](Component* c) -> void* { return static_cast<C*>(c); };
             t.fromComponentConst = [](const Component* c) -> const void* { return static_cast<const C*>(c); };
             if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
-                t.factory = [] { return std::unique_ptr<Component>(new C()); };
+                t.factory = [] {
+                    std::unique_ptr<Component> c(new C());
+                    c->KeepOnlySteps(Component::StepsOverriddenBy<C>());
+                    return c;
+                };
         }
         TypeBuilder<C> b(t);
         Reflect<C>::Register(b);

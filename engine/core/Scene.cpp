@@ -13,14 +13,13 @@ std::vector<GameObject*> Scene::GetRootObjects() const {
 }
 
 void Scene::AddRoot(std::unique_ptr<GameObject> go) {
-    GameObject::TouchActivity();
     go->scene_ = this;
     go->LinkParent(nullptr);
     roots_.push_back(std::move(go));
 }
 
 std::unique_ptr<GameObject> Scene::TakeRoot(GameObject* go) {
-    GameObject::TouchActivity();
+    go->TouchActivity();
     for (auto it = roots_.begin(); it != roots_.end(); ++it)
         if (it->get() == go) {
             auto owned = std::move(*it);

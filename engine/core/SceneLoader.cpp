@@ -225,7 +225,7 @@ struct SceneLoader::Impl : RefResolver {
             go->name_ = name;
         bool active = true;
         if (Opt(j, "active", active))
-            go->activeSelf_ = active, GameObject::TouchActivity();
+            go->activeSelf_ = active, go->TouchActivity();
         int layer = 0;
         if (Opt(j, "layer", layer))
             go->layer_ = layer;
@@ -238,7 +238,6 @@ struct SceneLoader::Impl : RefResolver {
             if (!child)
                 return;
             child->building_ = false;
-            GameObject::TouchActivity();
             child->LinkParent(go.get());
             go->children_.push_back(std::move(child));
         });
@@ -292,7 +291,7 @@ struct SceneLoader::Impl : RefResolver {
         GameObject& target = *t->GetGameObject();
         bool active = true;
         if (Opt(j, "active", active))
-            target.activeSelf_ = active, GameObject::TouchActivity();
+            target.activeSelf_ = active, target.TouchActivity();
         if (!j.contains("type")) {
             if (j.contains("fields"))
                 ctx.Error("an override of fields needs the component \"type\"");
@@ -468,8 +467,10 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
         added.emplace_back(raw);
     }
     for (auto& r : added)
-        r->building_ = false;
-    GameObject::TouchActivity();
+        if (r) {
+            r->building_ = false;
+            r->TouchActivity();
+        }
     if (World* w = World::Current())
         for (auto& r : added)
             if (r)
@@ -506,7 +507,7 @@ std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
         impl.selfRoot = root.get();
         impl.ReadFields();
         root->building_ = false;
-        GameObject::TouchActivity();
+        root->TouchActivity();
     }
     errors_ = impl.ctx.Errors();
     return root;

@@ -238,7 +238,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         return;  // a template or an object not owned anywhere: leave it alone
 
     go->LinkParent(newParent);
-    GameObject::TouchActivity();
     if (newParent) {
         go->SetSceneRecursive(newParent->scene_);
         newParent->children_.push_back(std::move(owned));

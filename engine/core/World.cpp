@@ -406,8 +406,8 @@ void World::DestroyNow(Object* object) {
         } else if (go->scene_) {
             owned = go->scene_->TakeRoot(go);
         }
+        // Nothing outside the tree changes activity, and the tree itself is going away.
         DelistTree(*go);
-        GameObject::TouchActivity();
         owned.reset();
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         GameObject* go = c->gameObject_;

@@ -180,3 +180,102 @@ TEST_F(CoreTest, FailingStepIsLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "boom in update"));
     EXPECT_EQ(Steps("Update").size(), 1u);
 }
+
+namespace {
+// Scripts that override one step each, directly or through a base; the counts show which steps
+// reach them.
+struct StepCounts {
+    int update = 0, fixed = 0, late = 0;
+};
+class LateOnly : public Behaviour {
+  public:
+    StepCounts n;
+    void LateUpdate() override { ++n.late; }
+};
+class UpdateOnly : public Behaviour {
+  public:
+    StepCounts n;
+    void Update() override { ++n.update; }
+};
+class FromUpdateOnly : public UpdateOnly {
+  public:
+    void FixedUpdate() override { ++n.fixed; }
+};
+class HiddenUpdate : public Behaviour {
+  public:
+    StepCounts n;
+
+  private:
+    void Update() override { ++n.update; }
+};
+}  // namespace
+
+TEST_F(CoreTest, OnlyTheStepsAScriptOverridesAreCalled) {
+    EXPECT_EQ(Component::StepsOverriddenBy<LateOnly>(), Component::kLateUpdate);
+    EXPECT_EQ(Component::StepsOverriddenBy<FromUpdateOnly>(), Component::kUpdate | Component::kFixedUpdate);
+    // A step overridden out of reach counts as overridden.
+    EXPECT_EQ(Component::StepsOverriddenBy<HiddenUpdate>() & Component::kUpdate, Component::kUpdate);
+
+    GameObject* go = GameObject::Create("Steps");
+    auto* late = go->AddComponent<LateOnly>();
+    auto* derived = go->AddComponent<FromUpdateOnly>();
+    auto* hidden = go->AddComponent<HiddenUpdate>();
+    world.Run(3, 0.02f);
+    EXPECT_EQ(late->n.late, 3);
+    EXPECT_EQ(derived->n.update, 3);
+    EXPECT_EQ(derived->n.fixed, 3);
+    EXPECT_EQ(hidden->n.update, 3);
+    // Re-enabling enlists again, in the same steps only.
+    late->SetEnabled(false);
+    world.Tick(0.02f);
+    late->SetEnabled(true);
+    world.Tick(0.02f);
+    EXPECT_EQ(late->n.late, 4);
+    EXPECT_EQ(late->n.update + late->n.fixed, 0);
+}
+
+TEST_F(CoreTest, ActivityFollowsChangesAnywhereInADeepTree) {
+    // Root -> A -> B -> C -> D, Root -> S (a sibling), and an inactive Off -> X. Every answer is
+    // read (and so cached) before each change.
+    GameObject* root = GameObject::Create("Root");
+    std::vector<GameObject*> chain{root};
+    for (const char* name : {"A", "B", "C", "D"})
+        chain.push_back(GameObject::Create(name, chain.back()->GetTransform()));
+    GameObject* sibling = GameObject::Create("S", root->GetTransform());
+    GameObject* off = GameObject::Create("Off");
+    GameObject* x = GameObject::Create("X", off->GetTransform());
+    off->SetActive(false);
+    auto answers = [&] {
+        std::string s;
+        for (GameObject* g : chain)
+            s += g->ActiveInHierarchy() ? '1' : '0';
+        s += sibling->ActiveInHierarchy() ? '1' : '0';
+        s += x->ActiveInHierarchy() ? '1' : '0';
+        return s;
+    };
+    EXPECT_EQ(answers(), "1111110");
+    // C moves under the inactive X: C and D go inactive, nothing else changes.
+    chain[3]->GetTransform()->SetParent(x->GetTransform());
+    EXPECT_EQ(answers(), "1110010");
+    off->SetActive(true);
+    EXPECT_EQ(answers(), "1111111");
+    // Deactivating high up reaches the bottom of the moved branch too.
+    off->SetActive(false);
+    chain[1]->SetActive(false);
+    EXPECT_EQ(answers(), "1000010");
+    chain[3]->GetTransform()->SetParent(root->GetTransform());
+    EXPECT_EQ(answers(), "1001110");
+    // A clone made under an inactive parent is inactive, and becomes active with it.
+    GameObject* clone = world.Instantiate(*chain[3], x->GetTransform());
+    GameObject* cloneChild = clone->GetTransform()->GetChild(0)->GetGameObject();
+    EXPECT_FALSE(clone->ActiveInHierarchy());
+    EXPECT_FALSE(cloneChild->ActiveInHierarchy());
+    off->SetActive(true);
+    EXPECT_TRUE(cloneChild->ActiveInHierarchy());
+    // Destroying one branch leaves every other answer as it was.
+    Destroy(chain[1]);
+    world.Tick(0.02f);
+    chain.resize(1);
+    EXPECT_EQ(answers(), "111");
+    EXPECT_TRUE(cloneChild->ActiveInHierarchy());
+}
