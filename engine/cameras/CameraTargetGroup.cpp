@@ -117,7 +117,22 @@ void CameraTargetGroup::UpdateGroup() {
     scratch_.clear();
     Vector3 sum(0);
     float total = 0;
-    for (const auto& m : members) {
+    // The members' transforms are scattered over the heap; asking for them a few members ahead
+    // overlaps their cache misses. The group is the first to read a moved crowd's poses in a
+    // frame, so it pays for recomputing them.
+    constexpr std::size_t kAhead = 6;
+    const std::size_t n = members.size();
+    for (std::size_t i = 0; i < std::min(kAhead, n); ++i)
+        members[i].target.Raw()->PrefetchPose();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            members[i + kAhead].target.Raw()->PrefetchPose();
+        // Halfway there, the member's own line has arrived and names its parent, whose pose the
+        // member's recompute reads.
+        if (i + kAhead / 2 < n)
+            if (const Transform* p = members[i + kAhead / 2].target.Raw()->GetParent())
+                p->PrefetchPose();
+        const auto& m = members[i];
         if (!(m.weight > 0))
             continue;
         const Vector3 p = m.target.Get()->GetPosition();

@@ -80,6 +80,19 @@ class Transform final : public Component {
     /// notice objects moved by game code).
     std::uint32_t Version() const;
 
+    /// Asks the cache for what a read of the world pose touches, without waiting for it. A loop
+    /// over a big crowd's scattered transforms calls it a few entries ahead, so the misses of
+    /// several entries overlap instead of coming one after another.
+    void PrefetchPose() const {
+#if defined(__GNUC__) || defined(__clang__)
+        const char* p = reinterpret_cast<const char*>(&parent_);
+        const char* end = reinterpret_cast<const char*>(&inverse_);
+        for (; p < end; p += 64)
+            __builtin_prefetch(p);
+        __builtin_prefetch(end - 1);
+#endif
+    }
+
   private:
     friend class GameObject;
     friend class Cloner;
