@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/animation/ProceduralClips.h"
@@ -174,9 +175,9 @@ void BM_TrackWithCrowd(benchmark::State& state) {
         renderer.OnRender();
         ctx->Finish();
     }
-    // SWL_BENCH_PNG=path keeps the last frame of the largest crowd to look at.
-    if (const char* png = std::getenv("SWL_BENCH_PNG"); png && state.range(0) >= 1000)
-        ctx->WritePng(png);
+    // SWL_BENCH_PNG=prefix keeps the last frame of each crowd to look at, as prefix<units>.png.
+    if (const char* png = std::getenv("SWL_BENCH_PNG"))
+        ctx->WritePng(std::string(png) + std::to_string(state.range(0)) + ".png");
     const gl::RenderStats& s = renderer.LastFrame();
     state.counters["draws"] = s.drawCalls;
     state.counters["instances"] = static_cast<double>(s.instances);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -99,18 +100,24 @@ std::uint32_t PackColor(const Color& c);
 GLuint UploadFontTexture(const FontAtlas& font);
 
 /// One body part drawn as a ray-cast rectangle: its rectangle in normalised device coordinates
-/// (x0, y0, x1, y1), the three rows of its world-to-local matrix, and the body's colour and
+/// (x0, y0, x1, y1) and the depth of its nearest corner there (a distant part's rectangle is drawn
+/// at that depth), the three rows of its world-to-local matrix, and the body's colour and
 /// parameters as Instance.
 struct BodyInstance {
     Vector4 rect;
     Vector4 row0, row1, row2;
     Vector4 color;
     Vector4 params;
+    float depth;
 };
-static_assert(sizeof(BodyInstance) == 96, "instance layout is read by the shaders");
+static_assert(sizeof(BodyInstance) == 100, "instance layout is read by the shaders");
 
 /// Shapes the body programs cast, one program each: capsule, sphere, box, cylinder.
 inline constexpr int kBodyShapes = 4;
+/// The lit body programs: the shapes of near bodies, which write each pixel's depth, and then the
+/// shapes of distant ones, drawn at their part's nearest depth (so that the depth test can reject
+/// their hidden pixels before they are shaded) and lit without the highlight.
+inline constexpr int kBodyLitPrograms = 2 * kBodyShapes;
 
 struct ParticleInstance {
     Vector4 centreSize;  // xyz centre, w half size
@@ -127,19 +134,26 @@ struct SceneRenderer::Impl {
     bool failed = false;
 
     ShaderProgram lit, shadow, flat, sky, particle, ui;
-    std::array<ShaderProgram, kBodyShapes> bodyLit, bodyShadow;
+    std::array<ShaderProgram, kBodyLitPrograms> bodyLit;
+    std::array<ShaderProgram, kBodyShapes> bodyShadow;
     struct BodyUniforms {
         GLint invViewProj, depthBias, lightViewProj, normalOffset, lightDir, lightColor, ambientSky,
-            ambientGround, shadowStrength, shadowMap;
+            ambientGround, shadowStrength, shadowMap, shadowRect;
     };
-    std::array<BodyUniforms, kBodyShapes> bodyU{}, bodyShadowU{};
+    std::array<BodyUniforms, kBodyLitPrograms> bodyU{};
+    std::array<BodyUniforms, kBodyShapes> bodyShadowU{};
     GLuint bodyVao = 0, bodyQuad = 0, bodyBuffer = 0;
     std::size_t bodyCapacity = 0;  // bytes
-    /// The frame's parts by shape, for the view and for the shadow map, and where each list
-    /// starts in the uploaded stream (view lists first).
-    std::array<std::vector<BodyInstance>, kBodyShapes> bodies, shadowBodies;
-    std::array<std::size_t, kBodyShapes> bodyOffset{}, shadowBodyOffset{};
+    /// The frame's parts by lit program for the view and by shape for the shadow map, and where
+    /// each list starts in the uploaded stream (view lists first).
+    std::array<std::vector<BodyInstance>, kBodyLitPrograms> bodies;
+    std::array<std::vector<BodyInstance>, kBodyShapes> shadowBodies;
+    std::array<std::size_t, kBodyLitPrograms> bodyOffset{};
+    std::array<std::size_t, kBodyShapes> shadowBodyOffset{};
     std::vector<BodyInstance> bodyStream;
+    /// Distant parts near to far (depth, index into their list), so that the nearer hide the
+    /// pixels of those behind before they are shaded.
+    std::vector<std::pair<float, std::uint32_t>> bodyOrder;
     /// One body's parts while it is collected: model matrix, shape code, bone, and for a coarser
     /// drawing whether it was folded into its parent part or took a child in.
     struct BodyPartPose {
@@ -152,7 +166,7 @@ struct SceneRenderer::Impl {
     std::vector<BodyPartPose> bodyParts;
     struct {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
-            cameraPos, shadowStrength, shadowMap, texture, useTexture, alphaCutoff;
+            cameraPos, shadowStrength, shadowMap, shadowRect, texture, useTexture, alphaCutoff;
     } litU{};
     GLint shadowLightViewProj = -1, flatViewProj = -1;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyGround = -1;

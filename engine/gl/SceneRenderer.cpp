@@ -277,6 +277,30 @@ void MergeLimbs(std::vector<SceneRenderer::Impl::BodyPartPose>& parts) {
     }
 }
 
+/// The first three rows of a part's world-to-local matrix. A part's matrix is a rotation times a
+/// scale along its own axes (orthogonal columns) unless a parent scales unevenly across a turned
+/// bone; such a matrix's inverse takes the columns over their squared lengths, others the full
+/// inverse.
+void InverseRows(const Matrix4& m, Vector4& row0, Vector4& row1, Vector4& row2) {
+    const Vector3 c0(m[0]), c1(m[1]), c2(m[2]), t(m[3]);
+    const float l0 = glm::dot(c0, c0), l1 = glm::dot(c1, c1), l2 = glm::dot(c2, c2);
+    const float tolerance = 1e-8f;
+    const float d01 = glm::dot(c0, c1), d02 = glm::dot(c0, c2), d12 = glm::dot(c1, c2);
+    if (l0 > 1e-20f && l1 > 1e-20f && l2 > 1e-20f && d01 * d01 <= tolerance * l0 * l1 &&
+        d02 * d02 <= tolerance * l0 * l2 && d12 * d12 <= tolerance * l1 * l2 && m[0][3] == 0 &&
+        m[1][3] == 0 && m[2][3] == 0 && m[3][3] == 1) {
+        const Vector3 r0 = c0 / l0, r1 = c1 / l1, r2 = c2 / l2;
+        row0 = Vector4(r0, -glm::dot(r0, t));
+        row1 = Vector4(r1, -glm::dot(r1, t));
+        row2 = Vector4(r2, -glm::dot(r2, t));
+        return;
+    }
+    const Matrix4 inv = glm::inverse(m);
+    row0 = Vector4(inv[0][0], inv[1][0], inv[2][0], inv[3][0]);
+    row1 = Vector4(inv[0][1], inv[1][1], inv[2][1], inv[3][1]);
+    row2 = Vector4(inv[0][2], inv[1][2], inv[2][2], inv[3][2]);
+}
+
 bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
     for (const Vector4& p : planes)
         if (glm::dot(Vector3(p), c) + p.w < -r)
@@ -305,30 +329,35 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
         !particle.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment) ||
         !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment))
         return false;
-    for (int shape = 0; shape < kBodyShapes; ++shape) {
-        const std::string define = "#define SHAPE " + std::to_string(shape) + "\n";
-        const auto i = static_cast<std::size_t>(shape);
+    auto uniforms = [](const ShaderProgram& p) {
+        return BodyUniforms{
+            p.Uniform("uInvViewProj"),  p.Uniform("uDepthBias"),     p.Uniform("uLightViewProj"),
+            p.Uniform("uNormalOffset"), p.Uniform("uLightDir"),      p.Uniform("uLightColor"),
+            p.Uniform("uAmbientSky"),   p.Uniform("uAmbientGround"), p.Uniform("uShadowStrength"),
+            p.Uniform("uShadowMap"),    p.Uniform("uShadowRect")};
+    };
+    for (int program = 0; program < kBodyLitPrograms; ++program) {
+        const int shape = program % kBodyShapes;
+        const std::string define = "#define SHAPE " + std::to_string(shape) + "\n" +
+                                   (program >= kBodyShapes ? "#define FAR_BODY 1\n" : "");
+        const auto i = static_cast<std::size_t>(program);
         if (!bodyLit[i].Build("body", (define + shaders::kBodyVertex).c_str(),
-                              define + shaders::kLighting + shaders::kBodyFragment) ||
-            !bodyShadow[i].Build("body shadow",
+                              define + shaders::kLighting + shaders::kBodyFragment))
+            return false;
+        bodyU[i] = uniforms(bodyLit[i]);
+        if (program >= kBodyShapes)
+            continue;
+        if (!bodyShadow[i].Build("body shadow",
                                  ("#define SHADOW_PASS 1\n" + define + shaders::kBodyVertex).c_str(),
                                  "#define SHADOW_PASS 1\n" + define + shaders::kBodyFragment))
             return false;
-        auto uniforms = [](const ShaderProgram& p) {
-            return BodyUniforms{p.Uniform("uInvViewProj"),    p.Uniform("uDepthBias"),
-                                p.Uniform("uLightViewProj"),  p.Uniform("uNormalOffset"),
-                                p.Uniform("uLightDir"),       p.Uniform("uLightColor"),
-                                p.Uniform("uAmbientSky"),     p.Uniform("uAmbientGround"),
-                                p.Uniform("uShadowStrength"), p.Uniform("uShadowMap")};
-        };
-        bodyU[i] = uniforms(bodyLit[i]);
         bodyShadowU[i] = uniforms(bodyShadow[i]);
     }
     litU = {lit.Uniform("uViewProj"),      lit.Uniform("uLightViewProj"), lit.Uniform("uNormalOffset"),
             lit.Uniform("uLightDir"),      lit.Uniform("uLightColor"),    lit.Uniform("uAmbientSky"),
             lit.Uniform("uAmbientGround"), lit.Uniform("uCameraPos"),     lit.Uniform("uShadowStrength"),
-            lit.Uniform("uShadowMap"),     lit.Uniform("uTexture"),       lit.Uniform("uUseTexture"),
-            lit.Uniform("uAlphaCutoff")};
+            lit.Uniform("uShadowMap"),     lit.Uniform("uShadowRect"),    lit.Uniform("uTexture"),
+            lit.Uniform("uUseTexture"),    lit.Uniform("uAlphaCutoff")};
     shadowLightViewProj = shadow.Uniform("uLightViewProj");
     flatViewProj = flat.Uniform("uViewProj");
     skyInvViewProj = sky.Uniform("uInvViewProj");
@@ -448,7 +477,7 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     glGenBuffers(1, &bodyBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    for (GLuint i = 0; i < 6; ++i) {
+    for (GLuint i = 0; i < 7; ++i) {
         glEnableVertexAttribArray(1 + i);
         glVertexAttribDivisor(1 + i, 1);
     }
@@ -642,10 +671,19 @@ void SceneRenderer::Impl::DrawMesh(int mesh, std::size_t first, std::size_t coun
 
 void SceneRenderer::Impl::UploadBodies() {
     bodyStream.clear();
-    for (int shape = 0; shape < kBodyShapes; ++shape) {
-        const auto i = static_cast<std::size_t>(shape);
+    for (int program = 0; program < kBodyLitPrograms; ++program) {
+        const auto i = static_cast<std::size_t>(program);
         bodyOffset[i] = bodyStream.size();
-        bodyStream.insert(bodyStream.end(), bodies[i].begin(), bodies[i].end());
+        if (program < kBodyShapes) {
+            bodyStream.insert(bodyStream.end(), bodies[i].begin(), bodies[i].end());
+            continue;
+        }
+        bodyOrder.clear();
+        for (std::size_t k = 0; k < bodies[i].size(); ++k)
+            bodyOrder.emplace_back(bodies[i][k].depth, static_cast<std::uint32_t>(k));
+        std::sort(bodyOrder.begin(), bodyOrder.end());
+        for (const auto& [depth, k] : bodyOrder)
+            bodyStream.push_back(bodies[i][k]);
     }
     for (int shape = 0; shape < kBodyShapes; ++shape) {
         const auto i = static_cast<std::size_t>(shape);
@@ -669,6 +707,8 @@ void SceneRenderer::Impl::BindBodies(std::size_t first) {
     for (GLuint i = 0; i < 6; ++i)
         glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BodyInstance),
                               reinterpret_cast<void*>(base + i * sizeof(Vector4)));
+    glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(BodyInstance),
+                          reinterpret_cast<void*>(base + offsetof(BodyInstance, depth)));
 }
 
 void SceneRenderer::Impl::DrawBodies(std::size_t first, std::size_t count, RenderStats& stats) {
@@ -919,6 +959,8 @@ void SceneRenderer::OnRender() {
         for (auto& list : im.shadowBodies)
             list.clear();
         std::size_t usedBatches = 0, usedShadow = 0;
+        // What the frame's casters cover of the shadow map (light NDC x0, y0, x1, y1).
+        Vector4 casters(1e30f, 1e30f, -1e30f, -1e30f);
         // Bodies taller than this share of the screen are drawn as meshes (the ray cast's cost
         // grows with the pixels it covers).
         const float maxImpostorHeight = 0.5f;
@@ -983,7 +1025,11 @@ void SceneRenderer::OnRender() {
                        bool casts, float lodDistance, const Color* tint) {
             const Vector3 c(model[3]);
             const bool visible = SphereInside(v.planes, c, radius);
-            const bool shadow = casts && look.castsShadow && sv.Casts(c, radius);
+            // A plane whose front faces the light casts nothing (the shadow pass culls it).
+            const bool litPlane = type == PrimitiveType::Plane &&
+                                  glm::dot(Vector3(model[1]), sv.direction) < 0.0f &&
+                                  glm::determinant(glm::mat3(model)) > 0.0f;
+            const bool shadow = casts && look.castsShadow && !litPlane && sv.Casts(c, radius);
             if (!visible && !shadow)
                 return;
             Instance inst{model, look.color, look.params};
@@ -1002,6 +1048,11 @@ void SceneRenderer::OnRender() {
             if (shadow) {
                 const int mesh = MeshIndex(type, std::max(detail, 2));
                 batchFor(im.shadowBatches, im.shadowIndex, usedShadow, mesh, 0).push_back(inst);
+                // The light's projection is orthographic: the radius scales by its half width.
+                const Vector4 l = sv.viewProj * Vector4(c, 1.0f);
+                const float r = radius / std::max(sv.radius, 1e-6f);
+                casters = Vector4(glm::min(Vector2(casters), Vector2(l) - r),
+                                  glm::max(Vector2(casters.z, casters.w), Vector2(l) + r));
             }
         };
 
@@ -1074,13 +1125,18 @@ void SceneRenderer::OnRender() {
                 // A distant body leaves out the parts that would cover a pixel or two (feet).
                 if (view && coarse && !tiny && std::max(rw, rh) < kSmallestPartPixels)
                     return false;
-                const Matrix4 inv = glm::inverse(model);
-                const Vector4 row0(inv[0][0], inv[1][0], inv[2][0], inv[3][0]);
-                const Vector4 row1(inv[0][1], inv[1][1], inv[2][1], inv[3][1]);
-                const Vector4 row2(inv[0][2], inv[1][2], inv[2][2], inv[3][2]);
-                lists[static_cast<std::size_t>(shape)].push_back({rect, row0, row1, row2, color, params});
+                Vector4 row0, row1, row2;
+                InverseRows(model, row0, row1, row2);
+                // A distant body's parts go to the programs that draw them at their nearest depth
+                // (kept off the near plane, which would clip them).
+                const int list = view && coarse ? shape + kBodyShapes : shape;
+                lists[static_cast<std::size_t>(list)].push_back(
+                    {rect, row0, row1, row2, color, params, std::max(depth.x, -0.9999f)});
                 if (view)
                     stats_.bodyPixels += static_cast<long long>(rw * rh);
+                else
+                    casters = Vector4(glm::min(Vector2(casters), Vector2(rect)),
+                                      glm::max(Vector2(casters.z, casters.w), Vector2(rect.z, rect.w)));
                 return true;
             };
             bool counted = false;
@@ -1209,9 +1265,34 @@ void SceneRenderer::OnRender() {
         glDepthFunc(GL_LEQUAL);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, 0);  // the shadow map is the target now, not a source
-        if (sv.on) {
+        // Only the texels the casters cover are cleared and drawn, with a margin of two for the
+        // sampler's blend at the edge; receivers look up the map inside that region less one texel
+        // and are lit outside it.
+        Vector4 shadowRect(1, 1, 0, 0);  // texture coordinates; empty
+        int scissor[4] = {0, 0, 0, 0};
+        if (sv.on && casters.x <= casters.z && casters.y <= casters.w) {
+            const float size = static_cast<float>(im.shadowSize);
+            auto texel = [&](float ndc) { return (ndc * 0.5f + 0.5f) * size; };
+            const int x0 = std::clamp(static_cast<int>(std::floor(texel(casters.x))) - 2, 0, im.shadowSize);
+            const int y0 = std::clamp(static_cast<int>(std::floor(texel(casters.y))) - 2, 0, im.shadowSize);
+            const int x1 = std::clamp(static_cast<int>(std::ceil(texel(casters.z))) + 2, 0, im.shadowSize);
+            const int y1 = std::clamp(static_cast<int>(std::ceil(texel(casters.w))) + 2, 0, im.shadowSize);
+            if (x0 < x1 && y0 < y1) {
+                scissor[0] = x0, scissor[1] = y0, scissor[2] = x1 - x0, scissor[3] = y1 - y0;
+                // The map's own edge needs no margin: past it the sampler clamps to the edge.
+                auto inner = [&](int t, bool low) {
+                    if (low)
+                        return t == 0 ? 0.0f : static_cast<float>(t + 1) / size;
+                    return t == im.shadowSize ? 1.0f : static_cast<float>(t - 1) / size;
+                };
+                shadowRect = Vector4(inner(x0, true), inner(y0, true), inner(x1, false), inner(y1, false));
+            }
+        }
+        if (sv.on && scissor[2] > 0) {
             glBindFramebuffer(GL_FRAMEBUFFER, im.shadowFbo);
             glViewport(0, 0, im.shadowSize, im.shadowSize);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
             glDepthMask(GL_TRUE);
             glClear(GL_DEPTH_BUFFER_BIT);
             glDisable(GL_BLEND);
@@ -1241,6 +1322,7 @@ void SceneRenderer::OnRender() {
                 im.DrawBodies(im.shadowBodyOffset[shape], count, stats_);
                 stats_.shadowInstances += static_cast<long long>(count);
             }
+            glDisable(GL_SCISSOR_TEST);
         }
 
         // --- Clear and sky ---
@@ -1248,59 +1330,6 @@ void SceneRenderer::OnRender() {
         glViewport(0, 0, w, h);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        const Color bg = cam->backgroundColor;
-        switch (cam->clearFlags) {
-            case CameraClearFlags::SolidColor:
-                glClearColor(bg.r, bg.g, bg.b, 1);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                break;
-            case CameraClearFlags::Skybox: {
-                glClear(GL_DEPTH_BUFFER_BIT);
-                glDisable(GL_DEPTH_TEST);
-                // The sky's triangle winds the other way from the meshes: culling (left on by the
-                // last frame's draws) would drop it and leave the colour buffer uncleared.
-                glDisable(GL_CULL_FACE);
-                glUseProgram(im.sky.Id());
-                const Matrix4 inv = glm::inverse(v.viewProj);
-                glUniformMatrix4fv(im.skyInvViewProj, 1, GL_FALSE, &inv[0][0]);
-                const Vector3 top = Rgb(settings_.skyTop), hor = Rgb(settings_.skyHorizon),
-                              gnd = Rgb(settings_.skyGround);
-                glUniform3fv(im.skyTop, 1, &top[0]);
-                glUniform3fv(im.skyHorizon, 1, &hor[0]);
-                glUniform3fv(im.skyGround, 1, &gnd[0]);
-                glBindVertexArray(im.emptyVao);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                stats_.drawCalls++;
-                glEnable(GL_DEPTH_TEST);
-                break;
-            }
-            case CameraClearFlags::Depth:
-                glClear(GL_DEPTH_BUFFER_BIT);
-                break;
-            case CameraClearFlags::Nothing:
-                break;
-        }
-
-        // --- Opaque and cutout, by queue ---
-        glEnable(GL_CULL_FACE);
-        glUseProgram(im.lit.Id());
-        glUniformMatrix4fv(im.litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-        glUniformMatrix4fv(im.litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-        glUniform1f(im.litU.normalOffset, sv.texel * 1.5f);
-        const Vector3 ld = sv.on ? sv.direction : math::Normalized(settings_.lightDirection);
-        const Vector3 lc = Rgb(settings_.lightColor) * settings_.lightIntensity;
-        const Vector3 as = Rgb(settings_.ambientSky), ag = Rgb(settings_.ambientGround);
-        glUniform3fv(im.litU.lightDir, 1, &ld[0]);
-        glUniform3fv(im.litU.lightColor, 1, &lc[0]);
-        glUniform3fv(im.litU.ambientSky, 1, &as[0]);
-        glUniform3fv(im.litU.ambientGround, 1, &ag[0]);
-        glUniform3fv(im.litU.cameraPos, 1, &v.position[0]);
-        glUniform1f(im.litU.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
-        glUniform1i(im.litU.shadowMap, 0);
-        glUniform1i(im.litU.texture, 1);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sv.on ? im.shadowTexture : 0);
-
         std::vector<std::size_t> order(usedBatches);
         for (std::size_t i = 0; i < usedBatches; ++i)
             order[i] = i;
@@ -1308,48 +1337,143 @@ void SceneRenderer::OnRender() {
             return im.states[static_cast<std::size_t>(im.batches[a].state)].queue <
                    im.states[static_cast<std::size_t>(im.batches[b].state)].queue;
         });
+        // The sky goes behind the opaque and cutout surfaces after them, where the depth test
+        // leaves it only the pixels they do not cover; before them when one of them leaves no
+        // depth to test against or asks to be drawn before the opaque queue (a backdrop).
+        bool skyFirst = false;
+        for (std::size_t i : order) {
+            const DrawState& st = im.states[static_cast<std::size_t>(im.batches[i].state)];
+            skyFirst = skyFirst || !st.zWrite || st.queue < 2000;
+        }
+        auto drawSky = [&](bool depthTest) {
+            if (depthTest) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_DEPTH_TEST);
+            }
+            glDisable(GL_BLEND);
+            // The sky's triangle winds the other way from the meshes: culling (left on by the
+            // last frame's draws) would drop it and leave the colour buffer uncleared.
+            glDisable(GL_CULL_FACE);
+            glUseProgram(im.sky.Id());
+            const Matrix4 inv = glm::inverse(v.viewProj);
+            glUniformMatrix4fv(im.skyInvViewProj, 1, GL_FALSE, &inv[0][0]);
+            const Vector3 top = Rgb(settings_.skyTop), hor = Rgb(settings_.skyHorizon),
+                          gnd = Rgb(settings_.skyGround);
+            glUniform3fv(im.skyTop, 1, &top[0]);
+            glUniform3fv(im.skyHorizon, 1, &hor[0]);
+            glUniform3fv(im.skyGround, 1, &gnd[0]);
+            glBindVertexArray(im.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            stats_.drawCalls++;
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+        };
+        const Color bg = cam->backgroundColor;
+        bool skyLater = false;
+        switch (cam->clearFlags) {
+            case CameraClearFlags::SolidColor:
+                glClearColor(bg.r, bg.g, bg.b, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Skybox:
+                glClear(GL_DEPTH_BUFFER_BIT);
+                if (skyFirst)
+                    drawSky(false);
+                else
+                    skyLater = true;
+                break;
+            case CameraClearFlags::Depth:
+                glClear(GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Nothing:
+                break;
+        }
+
+        // --- Opaque and cutout by queue, with the bodies at the start of the opaque queue ---
+        const Vector3 ld = sv.on ? sv.direction : math::Normalized(settings_.lightDirection);
+        const Vector3 lc = Rgb(settings_.lightColor) * settings_.lightIntensity;
+        const Vector3 as = Rgb(settings_.ambientSky), ag = Rgb(settings_.ambientGround);
+        auto useLit = [&] {
+            glEnable(GL_CULL_FACE);
+            glUseProgram(im.lit.Id());
+            glUniformMatrix4fv(im.litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+            glUniformMatrix4fv(im.litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+            glUniform1f(im.litU.normalOffset, sv.texel * 1.5f);
+            glUniform3fv(im.litU.lightDir, 1, &ld[0]);
+            glUniform3fv(im.litU.lightColor, 1, &lc[0]);
+            glUniform3fv(im.litU.ambientSky, 1, &as[0]);
+            glUniform3fv(im.litU.ambientGround, 1, &ag[0]);
+            glUniform3fv(im.litU.cameraPos, 1, &v.position[0]);
+            glUniform1f(im.litU.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
+            glUniform1i(im.litU.shadowMap, 0);
+            glUniform4fv(im.litU.shadowRect, 1, &shadowRect[0]);
+            glUniform1i(im.litU.texture, 1);
+        };
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sv.on ? im.shadowTexture : 0);
         int lastState = -1;
+
+        // Bodies (opaque, ray cast): near ones first, which write each pixel's true depth, then
+        // the distant ones near to far, whose hidden pixels the depth test rejects unshaded; all
+        // before the meshes behind them (the track) so that these skip what the crowd covers.
+        auto drawBodies = [&] {
+            const Matrix4 invView = glm::inverse(v.viewProj);
+            bool drewBodies = false;
+            for (std::size_t program = 0; program < kBodyLitPrograms; ++program) {
+                const std::size_t count = im.bodies[program].size();
+                if (count == 0)
+                    continue;
+                glUseProgram(im.bodyLit[program].Id());
+                const Impl::BodyUniforms& u = im.bodyU[program];
+                glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
+                glUniform1f(u.depthBias, 0.0f);
+                glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+                glUniform1f(u.normalOffset, sv.texel * 1.5f);
+                glUniform3fv(u.lightDir, 1, &ld[0]);
+                glUniform3fv(u.lightColor, 1, &lc[0]);
+                glUniform3fv(u.ambientSky, 1, &as[0]);
+                glUniform3fv(u.ambientGround, 1, &ag[0]);
+                glUniform1f(u.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
+                glUniform1i(u.shadowMap, 0);
+                glUniform4fv(u.shadowRect, 1, &shadowRect[0]);
+                if (!drewBodies) {
+                    glDisable(GL_BLEND);
+                    glDepthMask(GL_TRUE);
+                    glDisable(GL_CULL_FACE);
+                }
+                drewBodies = true;
+                im.DrawBodies(im.bodyOffset[program], count, stats_);
+                stats_.instances += static_cast<long long>(count);
+            }
+            lastState = -1;  // the next mesh batch sets its state again
+        };
+
+        useLit();
+        bool drewBodies = false;
         for (std::size_t i : order) {
             const Batch& b = im.batches[i];
+            const DrawState& st = im.states[static_cast<std::size_t>(b.state)];
+            if (!drewBodies && st.queue >= 2000) {
+                drawBodies();
+                useLit();
+                drewBodies = true;
+            }
             if (b.state != lastState)
-                im.ApplyState(im.states[static_cast<std::size_t>(b.state)]);
+                im.ApplyState(st);
             lastState = b.state;
             im.DrawMesh(b.mesh, b.offset, b.instances.size(), stats_);
             stats_.batches++;
             stats_.instances += static_cast<long long>(b.instances.size());
         }
-
-        // --- Bodies (opaque, ray cast) ---
-        const Matrix4 invView = glm::inverse(v.viewProj);
-        bool drewBodies = false;
-        for (std::size_t shape = 0; shape < kBodyShapes; ++shape) {
-            const std::size_t count = im.bodies[shape].size();
-            if (count == 0)
-                continue;
-            glUseProgram(im.bodyLit[shape].Id());
-            const Impl::BodyUniforms& u = im.bodyU[shape];
-            glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
-            glUniform1f(u.depthBias, 0.0f);
-            glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-            glUniform1f(u.normalOffset, sv.texel * 1.5f);
-            glUniform3fv(u.lightDir, 1, &ld[0]);
-            glUniform3fv(u.lightColor, 1, &lc[0]);
-            glUniform3fv(u.ambientSky, 1, &as[0]);
-            glUniform3fv(u.ambientGround, 1, &ag[0]);
-            glUniform1f(u.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
-            glUniform1i(u.shadowMap, 0);
-            if (!drewBodies) {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
-                glDisable(GL_CULL_FACE);
-            }
-            drewBodies = true;
-            im.DrawBodies(im.bodyOffset[shape], count, stats_);
-            stats_.instances += static_cast<long long>(count);
+        if (!drewBodies) {
+            drawBodies();
+            useLit();
         }
-        if (drewBodies) {
-            glUseProgram(im.lit.Id());
-            glEnable(GL_CULL_FACE);
+        if (skyLater) {
+            drawSky(true);
+            useLit();
             lastState = -1;
         }
 

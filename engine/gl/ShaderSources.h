@@ -10,6 +10,11 @@ namespace engine::gl::shaders {
 // a glossy highlight returned apart so that callers can keep it over a premultiplied fade. Prefixed
 // to the fragment shaders that light (see SceneRenderer).
 inline constexpr const char* kLighting = R"(
+// Only the part of the shadow map that the frame's casters cover is cleared and drawn: outside
+// it (x0, y0, x1, y1) nothing casts.
+bool InShadowRect(vec3 s, vec4 rect) {
+    return all(greaterThan(s, vec3(rect.xy, 0.0))) && all(lessThan(s, vec3(rect.zw, 1.0)));
+}
 vec3 Lit(vec3 base, vec3 n, vec3 l, vec3 v, float ndl, float shadow, float gloss, float emission, vec3 ambientSky,
          vec3 ambientGround, vec3 lightColor, out vec3 highlight) {
     vec3 ambient = mix(ambientGround, ambientSky, n.y * 0.5 + 0.5);
@@ -72,6 +77,7 @@ uniform vec3 uAmbientGround;
 uniform vec3 uCameraPos;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadowRect;
 uniform sampler2D uTexture;
 uniform float uUseTexture;
 uniform float uAlphaCutoff;
@@ -91,8 +97,7 @@ void main() {
     vec3 l = -uLightDir;
     float ndl = max(dot(n, l), 0.0);
     float shadow = 1.0;
-    if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0 &&
-        all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
+    if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0 && InShadowRect(vShadow, uShadowRect))
         shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
     vec3 highlight;
     vec3 rgb = Lit(base.rgb, n, l, normalize(uCameraPos - vWorld), ndl, shadow, vParams.y, vParams.z, uAmbientSky,
@@ -272,6 +277,7 @@ layout(location = 3) in vec4 iRow1;
 layout(location = 4) in vec4 iRow2;
 layout(location = 5) in vec4 iColor;
 layout(location = 6) in vec4 iParams;
+layout(location = 7) in float iDepth;
 uniform mat4 uInvViewProj;
 out vec3 vLo;
 out vec3 vLd;
@@ -307,7 +313,11 @@ void main() {
     vColor = iColor;
     vParams = iParams;
 #endif
+#ifdef FAR_BODY
+    gl_Position = vec4(ndc, iDepth, 1.0);
+#else
     gl_Position = vec4(ndc, 0.0, 1.0);
+#endif
 }
 )";
 
@@ -333,6 +343,7 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadowRect;
 layout(location = 0) out vec4 oColor;
 #endif
 
@@ -433,8 +444,10 @@ void main() {
     if (t < 0.0)
         discard;
     t /= len;
+#ifndef FAR_BODY
     vec2 clip = mix(vClip.xy, vClip.zw, t);
     gl_FragDepth = clamp(clip.x / clip.y * 0.5 + 0.5 + uDepthBias, 0.0, 1.0);
+#endif
 #ifndef SHADOW_PASS
     vec4 base = vColor;
     if (vParams.w > 1.5) {
@@ -447,13 +460,19 @@ void main() {
     float shadow = 1.0;
     if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0) {
         vec3 sc = mix(vShadowA, vShadowB, t) + mat3(uLightViewProj) * (nrm * (uNormalOffset * 0.5));
-        if (all(greaterThan(sc, vec3(0.0))) && all(lessThan(sc, vec3(1.0))))
+        if (InShadowRect(sc, uShadowRect))
             shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, sc));
     }
+#ifdef FAR_BODY
+    // A few pixels tall, a body shows no highlight: ambient and the shadowed sun.
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, nrm.y * 0.5 + 0.5);
+    oColor = vec4(base.rgb * (ambient + uLightColor * (ndl * shadow) + vParams.z), 1.0);
+#else
     vec3 highlight;
     vec3 rgb = Lit(base.rgb, nrm, l, -normalize(vDir), ndl, shadow, vParams.y, vParams.z, uAmbientSky,
                    uAmbientGround, uLightColor, highlight);
     oColor = vec4(rgb + highlight, 1.0);
+#endif
 #endif
 }
 )";
