@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@
 using namespace engine;
 
 namespace {
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kWidth = 1280, kHeight = 720;
 
@@ -164,6 +171,7 @@ void BM_TrackWithCrowd(benchmark::State& state) {
     if (std::getenv("SWL_BENCH_NOSHADOW"))
         renderer.Settings().shadowMapSize = 0;
     float time = 0;
+    double submit = 0;
     Pose(*track, time);
     renderer.OnRender();  // builds programs and meshes outside the timing
     ctx->Finish();
@@ -172,9 +180,14 @@ void BM_TrackWithCrowd(benchmark::State& state) {
         time += 1.0f / 60.0f;
         Pose(*track, time);
         state.ResumeTiming();
+        const double start = ThreadSeconds();
         renderer.OnRender();
+        submit += ThreadSeconds() - start;
         ctx->Finish();
     }
+    // What the render call itself costs this thread (collecting the frame, the GL's vertex stage
+    // and set-up), apart from waiting for the rasteriser.
+    state.counters["submit_ms"] = benchmark::Counter(submit * 1e3 / static_cast<double>(state.iterations()));
     // SWL_BENCH_PNG=prefix keeps the last frame of each crowd to look at, as prefix<units>.png.
     if (const char* png = std::getenv("SWL_BENCH_PNG"))
         ctx->WritePng(std::string(png) + std::to_string(state.range(0)) + ".png");

@@ -110,7 +110,18 @@ struct BodyInstance {
     Vector4 params;
     float depth;
 };
-static_assert(sizeof(BodyInstance) == 100, "instance layout is read by the shaders");
+
+/// A corner of a part's rectangle as the body programs read it. Parts go to the GL as plain
+/// triangles, four corners each, rather than as instances: a software rasteriser's vertex stage
+/// pays for every instance it sets up, and a crowd has thousands of small parts.
+struct BodyVertex {
+    Vector2 ndc;
+    Vector4 row0, row1, row2;
+    Vector4 color;
+    Vector4 params;
+    float depth;
+};
+static_assert(sizeof(BodyVertex) == 92, "vertex layout is read by the shaders");
 
 /// Shapes the body programs cast, one program each: capsule, sphere, box, cylinder.
 inline constexpr int kBodyShapes = 4;
@@ -142,15 +153,16 @@ struct SceneRenderer::Impl {
     };
     std::array<BodyUniforms, kBodyLitPrograms> bodyU{};
     std::array<BodyUniforms, kBodyShapes> bodyShadowU{};
-    GLuint bodyVao = 0, bodyQuad = 0, bodyBuffer = 0;
-    std::size_t bodyCapacity = 0;  // bytes
+    GLuint bodyVao = 0, bodyIndices = 0, bodyBuffer = 0;
+    std::size_t bodyCapacity = 0;       // bytes
+    std::size_t bodyIndexCapacity = 0;  // parts
     /// The frame's parts by lit program for the view and by shape for the shadow map, and where
     /// each list starts in the uploaded stream (view lists first).
     std::array<std::vector<BodyInstance>, kBodyLitPrograms> bodies;
     std::array<std::vector<BodyInstance>, kBodyShapes> shadowBodies;
     std::array<std::size_t, kBodyLitPrograms> bodyOffset{};
     std::array<std::size_t, kBodyShapes> shadowBodyOffset{};
-    std::vector<BodyInstance> bodyStream;
+    std::vector<BodyVertex> bodyStream;
     /// Distant parts near to far (depth, index into their list), so that the nearer hide the
     /// pixels of those behind before they are shaded.
     std::vector<std::pair<float, std::uint32_t>> bodyOrder;
@@ -216,8 +228,8 @@ struct SceneRenderer::Impl {
     void DrawMesh(int mesh, std::size_t firstInstance, std::size_t count, RenderStats& stats);
     void ApplyState(const DrawState& s);
     void UploadBodies();
-    /// Binds the part stream from its first instance for the body programs.
-    void BindBodies(std::size_t first);
+    /// Appends a part's four corners to the stream.
+    void PushBody(const BodyInstance& part);
     void DrawBodies(std::size_t first, std::size_t count, RenderStats& stats);
 
     // The UI and particle passes (UiRenderer.cpp).

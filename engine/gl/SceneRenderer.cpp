@@ -466,22 +466,19 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glVertexAttribDivisor(4, 1);
     glBindVertexArray(0);
 
-    // Bodies: a unit rectangle per instance.
+    // Bodies: four corners a part, two triangles over them (the index buffer grows with the
+    // largest list).
     glGenVertexArrays(1, &bodyVao);
     glBindVertexArray(bodyVao);
-    glGenBuffers(1, &bodyQuad);
-    glBindBuffer(GL_ARRAY_BUFFER, bodyQuad);
-    const float corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glGenBuffers(1, &bodyIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bodyIndices);
     glGenBuffers(1, &bodyBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    for (GLuint i = 0; i < 7; ++i) {
-        glEnableVertexAttribArray(1 + i);
-        glVertexAttribDivisor(1 + i, 1);
-    }
+    glEnableVertexAttribArray(0);
+    for (GLuint i = 2; i <= 7; ++i)
+        glEnableVertexAttribArray(i);
     glBindVertexArray(0);
+    bodyIndexCapacity = 0;
     bodyCapacity = 0;
 
     EnsureShadowMap(s.shadowMapSize);
@@ -538,7 +535,8 @@ void SceneRenderer::Impl::Release() {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
         }
-        GLuint buffers[] = {instanceBuffer, uiVbo, uiIbo, particleQuad, particleBuffer, bodyQuad, bodyBuffer};
+        GLuint buffers[] = {instanceBuffer, uiVbo,       uiIbo,     particleQuad,
+                            particleBuffer, bodyIndices, bodyBuffer};
         glDeleteBuffers(7, buffers);
         GLuint vaos[] = {emptyVao, uiVao, particleVao, bodyVao};
         glDeleteVertexArrays(4, vaos);
@@ -565,8 +563,8 @@ void SceneRenderer::Impl::Release() {
         p.Release();
     for (ShaderProgram& p : bodyShadow)
         p.Release();
-    bodyVao = bodyQuad = bodyBuffer = 0;
-    bodyCapacity = 0;
+    bodyVao = bodyIndices = bodyBuffer = 0;
+    bodyCapacity = bodyIndexCapacity = 0;
     meshes.clear();
     textures.clear();
     fonts.clear();
@@ -669,13 +667,23 @@ void SceneRenderer::Impl::DrawMesh(int mesh, std::size_t first, std::size_t coun
     stats.triangles += static_cast<long long>(m.indexCount / 3) * static_cast<long long>(count);
 }
 
+void SceneRenderer::Impl::PushBody(const BodyInstance& part) {
+    const Vector4& r = part.rect;
+    for (const Vector2& ndc : {Vector2(r.x, r.y), Vector2(r.z, r.y), Vector2(r.x, r.w), Vector2(r.z, r.w)})
+        bodyStream.push_back({ndc, part.row0, part.row1, part.row2, part.color, part.params, part.depth});
+}
+
 void SceneRenderer::Impl::UploadBodies() {
     bodyStream.clear();
+    std::size_t parts = 0, longest = 0;
     for (int program = 0; program < kBodyLitPrograms; ++program) {
         const auto i = static_cast<std::size_t>(program);
-        bodyOffset[i] = bodyStream.size();
+        bodyOffset[i] = parts;
+        parts += bodies[i].size();
+        longest = std::max(longest, bodies[i].size());
         if (program < kBodyShapes) {
-            bodyStream.insert(bodyStream.end(), bodies[i].begin(), bodies[i].end());
+            for (const BodyInstance& part : bodies[i])
+                PushBody(part);
             continue;
         }
         bodyOrder.clear();
@@ -683,16 +691,32 @@ void SceneRenderer::Impl::UploadBodies() {
             bodyOrder.emplace_back(bodies[i][k].depth, static_cast<std::uint32_t>(k));
         std::sort(bodyOrder.begin(), bodyOrder.end());
         for (const auto& [depth, k] : bodyOrder)
-            bodyStream.push_back(bodies[i][k]);
+            PushBody(bodies[i][k]);
     }
     for (int shape = 0; shape < kBodyShapes; ++shape) {
         const auto i = static_cast<std::size_t>(shape);
-        shadowBodyOffset[i] = bodyStream.size();
-        bodyStream.insert(bodyStream.end(), shadowBodies[i].begin(), shadowBodies[i].end());
+        shadowBodyOffset[i] = parts;
+        parts += shadowBodies[i].size();
+        longest = std::max(longest, shadowBodies[i].size());
+        for (const BodyInstance& part : shadowBodies[i])
+            PushBody(part);
     }
     if (bodyStream.empty())
         return;
-    const std::size_t bytes = bodyStream.size() * sizeof(BodyInstance);
+    if (longest > bodyIndexCapacity) {
+        bodyIndexCapacity = std::max(longest, 2 * bodyIndexCapacity);
+        std::vector<std::uint32_t> indices;
+        indices.reserve(bodyIndexCapacity * 6);
+        for (std::uint32_t p = 0; p < bodyIndexCapacity; ++p) {
+            const std::uint32_t v = p * 4;
+            indices.insert(indices.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+        }
+        glBindVertexArray(bodyVao);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+    }
+    const std::size_t bytes = bodyStream.size() * sizeof(BodyVertex);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
     // Fresh storage each frame (orphaned), so that the driver need not wait for last frame's draws.
     bodyCapacity = std::max(bytes, bodyCapacity);
@@ -700,22 +724,22 @@ void SceneRenderer::Impl::UploadBodies() {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), bodyStream.data());
 }
 
-void SceneRenderer::Impl::BindBodies(std::size_t first) {
-    glBindVertexArray(bodyVao);
-    glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    const std::size_t base = first * sizeof(BodyInstance);
-    for (GLuint i = 0; i < 6; ++i)
-        glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BodyInstance),
-                              reinterpret_cast<void*>(base + i * sizeof(Vector4)));
-    glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(BodyInstance),
-                          reinterpret_cast<void*>(base + offsetof(BodyInstance, depth)));
-}
-
 void SceneRenderer::Impl::DrawBodies(std::size_t first, std::size_t count, RenderStats& stats) {
     if (count == 0)
         return;
-    BindBodies(first);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+    glBindVertexArray(bodyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
+    // The list's corners start at its first part; the indices count from there.
+    const std::size_t base = first * 4 * sizeof(BodyVertex);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(BodyVertex),
+                          reinterpret_cast<void*>(base + offsetof(BodyVertex, ndc)));
+    for (GLuint i = 0; i < 5; ++i)
+        glVertexAttribPointer(
+            2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BodyVertex),
+            reinterpret_cast<void*>(base + offsetof(BodyVertex, row0) + i * sizeof(Vector4)));
+    glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(BodyVertex),
+                          reinterpret_cast<void*>(base + offsetof(BodyVertex, depth)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
     stats.drawCalls++;
     stats.batches++;
     stats.triangles += static_cast<long long>(count) * 2;

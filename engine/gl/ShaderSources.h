@@ -270,8 +270,7 @@ namespace engine::gl::shaders {
 // for the view and with SHADOW_PASS (depth only, pushed a little away from the light) for the
 // shadow map.
 inline constexpr const char* kBodyVertex = R"(
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 iRect;
+layout(location = 0) in vec2 aNdc;
 layout(location = 2) in vec4 iRow0;
 layout(location = 3) in vec4 iRow1;
 layout(location = 4) in vec4 iRow2;
@@ -294,7 +293,7 @@ flat out vec4 vColor;
 flat out vec4 vParams;
 #endif
 void main() {
-    vec2 ndc = mix(iRect.xy, iRect.zw, aCorner);
+    vec2 ndc = aNdc;
     vec4 a4 = uInvViewProj * vec4(ndc, -1.0, 1.0);
     vec4 b4 = uInvViewProj * vec4(ndc, 1.0, 1.0);
     vec3 a = a4.xyz / a4.w;
