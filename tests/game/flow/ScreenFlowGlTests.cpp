@@ -109,6 +109,9 @@ bool Green(Rgb c) {
 bool White(Rgb c) {
     return c.r > 235 && c.g > 235 && c.b > 235;
 }
+bool Dark(Rgb c) {
+    return c.r + c.g + c.b < 3 * 110;
+}
 bool Gold(Rgb c) {
     return c.r > 200 && c.g > 120 && c.b < 90;
 }
@@ -126,6 +129,11 @@ TEST_F(ScreenFlowTest, StartRunPanelNextAndTheNextLevelWithItsNumberAndMoney) {
     Keep("portrait-menu");
     engine::gl::Bitmap menu = context.ReadPixels();
     EXPECT_GT(Share(menu, ScreenRect("StartMenu/StartView/TapHint/Label"), White), 0.02);
+    // The steering hint below it sits on its own dark backing: white letters over the light road
+    // were hard to read.
+    const Rect steer = ScreenRect("StartMenu/StartView/Steer");
+    EXPECT_GT(Share(menu, steer, White), 0.01);
+    EXPECT_GT(Share(menu, steer, Dark), 0.5);
     const Rect caption = ScreenRect("Hud/LevelCaption");
     const auto captionOfLevel1 = Patch(menu, caption);
     EXPECT_FALSE(Object("Hud/Money/MoneyPanel")->ActiveInHierarchy());
