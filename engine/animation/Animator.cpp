@@ -477,9 +477,22 @@ void AnimationSystem::OnUpdate(float dt) {
     // snapshot's storage is kept from frame to frame.
     std::vector<Ref<Animator>> list = std::move(snapshot_);
     list.assign(animators.begin(), animators.end());
-    for (auto& a : list)
-        if (Animator* p = a.Get(); p && p->IsActiveAndEnabled())
+    // A crowd's animators are scattered over the heap: each is asked for a few entries ahead, so
+    // that the misses of several overlap instead of coming one after another (a prefetch of one
+    // destroyed meanwhile is harmless; nothing is read through it).
+    constexpr std::size_t kAhead = 4;
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+#if defined(__GNUC__) || defined(__clang__)
+        if (i + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + kAhead].Raw());
+            for (std::size_t off = 0; off < sizeof(Animator); off += 64)
+                __builtin_prefetch(ahead + off);
+        }
+#endif
+        if (Animator* p = list[i].Get(); p && p->IsActiveAndEnabled())
             p->Advance(dt);
+    }
     list.clear();
     snapshot_ = std::move(list);
 }

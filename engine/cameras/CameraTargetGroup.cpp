@@ -50,8 +50,10 @@ void CameraTargetGroup::RemoveMember(Transform* t) {
 int CameraTargetGroup::FindMember(const Transform* t) const {
     if (!t)
         return -1;
+    // By the stored pointer first: a big crowd's group has thousands of members, and testing each
+    // one's liveness first would read a scattered slot table entry per member.
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (members[i].target.Get() == t)
+        if (members[i].target.Raw() == t && members[i].target.IsAlive())
             return static_cast<int>(i);
     return -1;
 }

@@ -192,8 +192,13 @@ void World::RunStarts() {
     startQueue_.clear();
 }
 
-void World::CompactLists() {
-    if (listsDirty_) {
+void World::CompactLists(bool always) {
+    // Closing the holes keeps the order, so it rewrites the index of every component after the
+    // first hole: done after each removal, a crowd that loses one unit now and then would touch
+    // every component in the lists each time. RunList skips holes, so they may wait until they
+    // are an eighth of the lists.
+    const std::size_t listed = updateList_.size() + fixedList_.size() + lateList_.size();
+    if (listHoles_ > 0 && (always || listHoles_ * 8 > listed)) {
         auto compact = [](std::vector<Component*>& list, std::int32_t Component::*index) {
             std::size_t w = 0;
             for (std::size_t r = 0; r < list.size(); ++r)
@@ -207,7 +212,7 @@ void World::CompactLists() {
         compact(updateList_, &Component::updateIndex_);
         compact(fixedList_, &Component::fixedIndex_);
         compact(lateList_, &Component::lateIndex_);
-        listsDirty_ = false;
+        listHoles_ = 0;
     }
     std::size_t w = 0;
     for (std::size_t r = 0; r < routines_.size(); ++r) {
@@ -239,11 +244,11 @@ void World::Enlist(Component& c) {
 
 void World::Delist(Component& c) {
     if (c.updateIndex_ >= 0)
-        updateList_[c.updateIndex_] = nullptr, c.updateIndex_ = -1, listsDirty_ = true;
+        updateList_[c.updateIndex_] = nullptr, c.updateIndex_ = -1, ++listHoles_;
     if (c.fixedIndex_ >= 0)
-        fixedList_[c.fixedIndex_] = nullptr, c.fixedIndex_ = -1, listsDirty_ = true;
+        fixedList_[c.fixedIndex_] = nullptr, c.fixedIndex_ = -1, ++listHoles_;
     if (c.lateIndex_ >= 0)
-        lateList_[c.lateIndex_] = nullptr, c.lateIndex_ = -1, listsDirty_ = true;
+        lateList_[c.lateIndex_] = nullptr, c.lateIndex_ = -1, ++listHoles_;
 }
 
 void World::CallAwake(Component& c) {
@@ -454,7 +459,7 @@ void World::UnloadScene() {
         scene_->roots_.clear();
     }
     startQueue_.clear();
-    CompactLists();
+    CompactLists(true);
 }
 
 Scene& World::NewScene(const std::string& name) {

@@ -192,7 +192,8 @@ class World {
     static void MarkPending(GameObject& go);
     void DelistTree(GameObject& root);
     void UnloadScene();
-    void CompactLists();
+    /// Closes the holes removals left in the per-frame lists (when there are many, or always).
+    void CompactLists(bool always = false);
 
     WorldSettings settings_;
     TimeState time_;
@@ -206,7 +207,7 @@ class World {
     std::int64_t lastDrawnFrame_ = -1;
 
     std::vector<Component*> updateList_, fixedList_, lateList_;
-    bool listsDirty_ = false;
+    std::size_t listHoles_ = 0;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Object>> destroyQueue_;
 

@@ -570,8 +570,32 @@ bool PhysicsSystem::BodySleeping(const Rigidbody& b) const {
 
 // ------------------------------------------------------------------ the step
 
+namespace {
+// The records lie in one array, but what they point at (collider, object, transform, body) is
+// scattered over the heap, each a dependent load: a loop over a big crowd asks for them in
+// stages a few entries ahead, so that the misses of several entries overlap.
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+constexpr std::size_t kAhead = 8;
+}  // namespace
+
 void PhysicsSystem::UpdateShapes(bool all) {
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+    const std::size_t n = colliders_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            Prefetch(colliders_[i + kAhead].collider);
+        if (i + kAhead / 2 < n) {
+            const ColliderRec& ahead = colliders_[i + kAhead / 2];
+            Prefetch(ahead.collider->GetGameObject());
+            Prefetch(ahead.owner);
+        }
+        if (i + kAhead / 4 < n)
+            colliders_[i + kAhead / 4].collider->GetTransform()->PrefetchPose();
         ColliderRec& rec = colliders_[i];
         Collider& c = *rec.collider;
         const Transform& t = *c.GetTransform();
@@ -602,8 +626,17 @@ void PhysicsSystem::UpdateShapes(bool all) {
 }
 
 void PhysicsSystem::ApplyMoves(float dt) {
-    for (auto& recPtr : bodies_) {
-        BodyRec& rec = *recPtr;
+    const std::size_t n = bodies_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            Prefetch(bodies_[i + kAhead].get());
+        if (i + kAhead / 2 < n)
+            Prefetch(bodies_[i + kAhead / 2]->body);
+        if (i + kAhead / 4 + 1 < n)
+            Prefetch(bodies_[i + kAhead / 4 + 1]->body->GetGameObject());
+        if (i + kAhead / 4 < n)
+            bodies_[i + kAhead / 4]->body->GetTransform()->PrefetchPose();
+        BodyRec& rec = *bodies_[i];
         Rigidbody& b = *rec.body;
         Transform& t = *b.GetTransform();
         if (b.hasMovePosition_ && b.hasMoveRotation_)

@@ -279,3 +279,39 @@ TEST_F(CoreTest, ActivityFollowsChangesAnywhereInADeepTree) {
     EXPECT_EQ(answers(), "111");
     EXPECT_TRUE(cloneChild->ActiveInHierarchy());
 }
+
+TEST_F(CoreTest, RemovalsKeepTheOrderOfEveryStepWhetherOrNotTheListsAreClosedUp) {
+    // Twenty scripts; one destroyed per frame, from the front, the middle and the back, so that
+    // the lists hold holes for a while and are then closed up. Every frame, each survivor's
+    // Update runs once, in creation order; a script enabled again joins at the end.
+    std::vector<GameObject*> all;
+    for (int i = 0; i < 20; ++i) {
+        GameObject* go = Make("S" + std::to_string(i), std::to_string(i));
+        go->GetComponent<Recorder>()->logUpdates = true;
+        all.push_back(go);
+    }
+    world.Tick(0.02f);
+    std::vector<std::string> order;
+    for (int i = 0; i < 20; ++i)
+        order.push_back(std::to_string(i));
+    auto expectOrder = [&](const char* when) {
+        Journal().clear();
+        world.Tick(0.02f);
+        std::vector<std::string> expected;
+        for (const std::string& tag : order)
+            expected.push_back("Update:" + tag);
+        EXPECT_EQ(Steps("Update"), expected) << when;
+    };
+    for (int k : {0, 10, 19, 5, 1, 15, 2, 3}) {
+        Destroy(all[std::size_t(k)]);
+        std::erase(order, std::to_string(k));
+        world.Tick(0.02f);  // the destruction completes at the end of this frame
+        expectOrder("after a destruction");
+    }
+    auto* moved = all[4]->GetComponent<Recorder>();
+    moved->SetEnabled(false);
+    moved->SetEnabled(true);
+    std::erase(order, std::string("4"));
+    order.push_back("4");
+    expectOrder("after a script was enabled again");
+}
