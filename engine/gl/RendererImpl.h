@@ -101,14 +101,16 @@ GLuint UploadFontTexture(const FontAtlas& font);
 
 /// One body part drawn as a ray-cast rectangle: its rectangle in normalised device coordinates
 /// (x0, y0, x1, y1) and the depth of its nearest corner there (a distant part's rectangle is drawn
-/// at that depth), the three rows of its world-to-local matrix, and the body's colour and
-/// parameters as Instance.
+/// at that depth), the three rows of its world-to-local matrix, the body's colour and parameters
+/// as Instance, and for a distant part the point of it that faces the sun, where one look-up in
+/// the shadow map serves the whole part.
 struct BodyInstance {
     Vector4 rect;
     Vector4 row0, row1, row2;
     Vector4 color;
     Vector4 params;
     float depth;
+    Vector3 sun;
 };
 
 /// A corner of a part's rectangle as the body programs read it. Parts go to the GL as plain
@@ -120,14 +122,16 @@ struct BodyVertex {
     Vector4 color;
     Vector4 params;
     float depth;
+    Vector3 sun;
 };
-static_assert(sizeof(BodyVertex) == 92, "vertex layout is read by the shaders");
+static_assert(sizeof(BodyVertex) == 104, "vertex layout is read by the shaders");
 
 /// Shapes the body programs cast, one program each: capsule, sphere, box, cylinder.
 inline constexpr int kBodyShapes = 4;
 /// The lit body programs: the shapes of near bodies, which write each pixel's depth, and then the
 /// shapes of distant ones, drawn at their part's nearest depth (so that the depth test can reject
-/// their hidden pixels before they are shaded) and lit without the highlight.
+/// their hidden pixels before they are shaded), lit without the highlight and shadowed part by
+/// part.
 inline constexpr int kBodyLitPrograms = 2 * kBodyShapes;
 
 struct ParticleInstance {

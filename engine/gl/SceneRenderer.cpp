@@ -474,8 +474,7 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bodyIndices);
     glGenBuffers(1, &bodyBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    glEnableVertexAttribArray(0);
-    for (GLuint i = 2; i <= 7; ++i)
+    for (GLuint i = 0; i <= 7; ++i)
         glEnableVertexAttribArray(i);
     glBindVertexArray(0);
     bodyIndexCapacity = 0;
@@ -670,7 +669,8 @@ void SceneRenderer::Impl::DrawMesh(int mesh, std::size_t first, std::size_t coun
 void SceneRenderer::Impl::PushBody(const BodyInstance& part) {
     const Vector4& r = part.rect;
     for (const Vector2& ndc : {Vector2(r.x, r.y), Vector2(r.z, r.y), Vector2(r.x, r.w), Vector2(r.z, r.w)})
-        bodyStream.push_back({ndc, part.row0, part.row1, part.row2, part.color, part.params, part.depth});
+        bodyStream.push_back(
+            {ndc, part.row0, part.row1, part.row2, part.color, part.params, part.depth, part.sun});
 }
 
 void SceneRenderer::Impl::UploadBodies() {
@@ -739,6 +739,8 @@ void SceneRenderer::Impl::DrawBodies(std::size_t first, std::size_t count, Rende
             reinterpret_cast<void*>(base + offsetof(BodyVertex, row0) + i * sizeof(Vector4)));
     glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(BodyVertex),
                           reinterpret_cast<void*>(base + offsetof(BodyVertex, depth)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(BodyVertex),
+                          reinterpret_cast<void*>(base + offsetof(BodyVertex, sun)));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
     stats.drawCalls++;
     stats.batches++;
@@ -1153,9 +1155,16 @@ void SceneRenderer::OnRender() {
                 InverseRows(model, row0, row1, row2);
                 // A distant body's parts go to the programs that draw them at their nearest depth
                 // (kept off the near plane, which would clip them).
-                const int list = view && coarse ? shape + kBodyShapes : shape;
+                const bool far = view && coarse;
+                const int list = far ? shape + kBodyShapes : shape;
+                // Its sunward side: as far from its centre toward the light as its box reaches,
+                // and the normal offset the per-pixel look-ups take.
+                Vector3 sun(model[3]);
+                if (far)
+                    sun -= sv.direction *
+                           (glm::dot(PartReach(model, shape), glm::abs(sv.direction)) + 0.75f * sv.texel);
                 lists[static_cast<std::size_t>(list)].push_back(
-                    {rect, row0, row1, row2, color, params, std::max(depth.x, -0.9999f)});
+                    {rect, row0, row1, row2, color, params, std::max(depth.x, -0.9999f), sun});
                 if (view)
                     stats_.bodyPixels += static_cast<long long>(rw * rh);
                 else

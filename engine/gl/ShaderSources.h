@@ -271,6 +271,7 @@ namespace engine::gl::shaders {
 // shadow map.
 inline constexpr const char* kBodyVertex = R"(
 layout(location = 0) in vec2 aNdc;
+layout(location = 1) in vec3 iSun;
 layout(location = 2) in vec4 iRow0;
 layout(location = 3) in vec4 iRow1;
 layout(location = 4) in vec4 iRow2;
@@ -284,8 +285,15 @@ out vec4 vClip;
 #ifndef SHADOW_PASS
 uniform mat4 uLightViewProj;
 out vec3 vDir;
+#ifdef FAR_BODY
+uniform float uShadowStrength;
+uniform vec4 uShadowRect;
+uniform sampler2DShadow uShadowMap;
+flat out float vSun;
+#else
 out vec3 vShadowA;
 out vec3 vShadowB;
+#endif
 flat out vec3 vN0;
 flat out vec3 vN1;
 flat out vec3 vN2;
@@ -304,8 +312,17 @@ void main() {
     vClip = vec4(-1.0, 1.0, 1.0, 1.0) / vec4(a4.w, a4.w, b4.w, b4.w);
 #ifndef SHADOW_PASS
     vDir = d;
+#ifdef FAR_BODY
+    // A few pixels of a distant part share one look-up, at its sunward side.
+    vec3 sc = (uLightViewProj * vec4(iSun, 1.0)).xyz * 0.5 + 0.5;
+    vSun = 1.0;
+    if (uShadowStrength > 0.0 && iParams.x > 0.5 && all(greaterThan(sc, vec3(uShadowRect.xy, 0.0))) &&
+        all(lessThan(sc, vec3(uShadowRect.zw, 1.0))))
+        vSun = 1.0 - uShadowStrength * (1.0 - textureLod(uShadowMap, sc, 0.0));
+#else
     vShadowA = (uLightViewProj * vec4(a, 1.0)).xyz * 0.5 + 0.5;
     vShadowB = (uLightViewProj * vec4(a + d, 1.0)).xyz * 0.5 + 0.5;
+#endif
     vN0 = iRow0.xyz;
     vN1 = iRow1.xyz;
     vN2 = iRow2.xyz;
@@ -327,8 +344,12 @@ in vec4 vClip;
 uniform float uDepthBias;
 #ifndef SHADOW_PASS
 in vec3 vDir;
+#ifdef FAR_BODY
+flat in float vSun;
+#else
 in vec3 vShadowA;
 in vec3 vShadowB;
+#endif
 flat in vec3 vN0;
 flat in vec3 vN1;
 flat in vec3 vN2;
@@ -456,12 +477,16 @@ void main() {
     vec3 nrm = normalize(vN0 * n.x + vN1 * n.y + vN2 * n.z);
     vec3 l = -uLightDir;
     float ndl = max(dot(nrm, l), 0.0);
+#ifdef FAR_BODY
+    float shadow = vSun;
+#else
     float shadow = 1.0;
     if (uShadowStrength > 0.0 && vParams.x > 0.5 && ndl > 0.0) {
         vec3 sc = mix(vShadowA, vShadowB, t) + mat3(uLightViewProj) * (nrm * (uNormalOffset * 0.5));
         if (InShadowRect(sc, uShadowRect))
             shadow = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, sc));
     }
+#endif
 #ifdef FAR_BODY
     // A few pixels tall, a body shows no highlight: ambient and the shadowed sun.
     vec3 ambient = mix(uAmbientGround, uAmbientSky, nrm.y * 0.5 + 0.5);
