@@ -299,6 +299,56 @@ TEST_F(GlTest, DistantBodiesKeepTheirOutlineWithFewerParts) {
     }
 }
 
+// Distant bodies are drawn at their parts' nearest depth rather than each pixel's own: they still
+// hide behind a wall before them and stand in front of one behind them.
+TEST_F(GlTest, DistantBodiesMeetOtherGeometryAtTheirDepth) {
+    World world;
+    world.NewScene("Depth");
+    Camera* cam = MakeCamera({0, 1.0f, -12}, {0, 0.9f, 0}, CameraClearFlags::SolidColor);
+    cam->backgroundColor = Color::Black();
+    // Green behind both units; a blue wall before the left one's legs, its top at 0.8.
+    Shape("Back", PrimitiveMesh::Cube, {0, 1, 1.5f}, {8, 4, 0.1f},
+          Unlit({0, 1, 0, 1}, MaterialRenderMode::Opaque));
+    Shape("Wall", PrimitiveMesh::Cube, {-1, 0.4f, -1}, {1.2f, 0.8f, 0.1f},
+          Unlit({0, 0, 1, 1}, MaterialRenderMode::Opaque));
+    auto red = Unlit({1, 0, 0, 1}, MaterialRenderMode::Opaque);
+    MakeUnit({-1, 0, 0}, red);
+    MakeUnit({1, 0, 0}, red);
+    auto& r = world.GetSystem<gl::SceneRenderer>();
+    world.Run(1);
+    EXPECT_EQ(r.LastFrame().bodies, 2);
+    const gl::Bitmap img = context.ReadPixels();
+    const Matrix4 vp = cam->ViewProjectionMatrix();
+    auto screen = [&](Vector3 p) {
+        const Vector4 c = vp * Vector4(p, 1);
+        return Vector2((c.x / c.w * 0.5f + 0.5f) * kWidth, (c.y / c.w * 0.5f + 0.5f) * kHeight);
+    };
+    // Distant: a few dozen pixels tall, drawn with the coarser parts.
+    const float tall = screen({1, 1.7f, 0}).y - screen({1, 0, 0}).y;
+    EXPECT_GT(tall, 20.0f);
+    EXPECT_LT(tall, 40.0f);
+    const Vector2 wallLow = screen({-1.6f, 0, -1}), wallHigh = screen({-0.4f, 0.8f, -1});
+    const Vector2 rightLow = screen({0.6f, 0, 0}), rightHigh = screen({1.4f, 0.8f, 0});
+    int hidden = 0, shown = 0, aboveWall = 0, blue = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba p = At(img, x, y);
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const bool isRed = p.r > 128 && p.g < 100 && p.b < 100;
+            blue += p.b > 128 && p.r < 100;
+            if (px > wallLow.x && px < wallHigh.x && py > wallLow.y && py < wallHigh.y - 1.0f)
+                hidden += isRed;
+            if (px > wallLow.x && px < wallHigh.x && py > wallHigh.y + 1.0f)
+                aboveWall += isRed;
+            if (px > rightLow.x && px < rightHigh.x && py > rightLow.y && py < rightHigh.y)
+                shown += isRed;
+        }
+    EXPECT_GT(blue, 100);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_GT(aboveWall, 20);
+    EXPECT_GT(shown, 20);
+}
+
 // A camera that clears to the sky shows it on every frame, with shadows on or off: the gradient
 // from the top colour overhead to the ground colour below the horizon.
 TEST_F(GlTest, TheSkyFillsTheViewOnEveryFrame) {
