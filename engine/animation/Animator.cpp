@@ -101,63 +101,12 @@ void Animator::ResetTrigger(const std::string& name) {
 
 void Animator::Resolve() const {
     const AnimatorController* c = controller.get();
-    if (c == resolvedFor_ &&
-        (!c || (c->states.size() == resolvedStates_ && c->transitions.size() == resolvedTransitions_ &&
-                c->triggers.size() == resolvedTriggers_)))
-        return;
-    resolvedFor_ = c;
-    clips_.clear();
-    transitionTrigger_.clear();
-    anyFire_.clear();
-    fromStart_.clear();
-    fromOrder_.clear();
-    byName_ = false;
     if (!c) {
-        resolvedStates_ = resolvedTransitions_ = resolvedTriggers_ = 0;
+        tables_.reset();
         return;
     }
-    resolvedStates_ = c->states.size();
-    resolvedTransitions_ = c->transitions.size();
-    resolvedTriggers_ = c->triggers.size();
-    for (const AnimatorState& st : c->states)
-        clips_.push_back(st.clip.empty() ? nullptr : FindClip(st.clip));
-    for (const AnimatorTransition& t : c->transitions) {
-        int bit = -1;
-        if (!t.trigger.empty()) {
-            auto it = std::find(c->triggers.begin(), c->triggers.end(), t.trigger);
-            const auto index = it - c->triggers.begin();
-            bit = it != c->triggers.end() && index < 64 ? static_cast<int>(index) : -2;
-        }
-        transitionTrigger_.push_back(bit);
-    }
-    // Per state: the triggers that can take a transition from any state out of it, and the
-    // transitions from it in file order.
-    const std::size_t n = c->states.size();
-    anyFire_.assign(n, 0);
-    fromStart_.assign(n + 1, 0);
-    for (std::size_t i = 0; i < c->transitions.size(); ++i) {
-        const AnimatorTransition& t = c->transitions[i];
-        if (t.from == -1) {
-            if (transitionTrigger_[i] < 0) {
-                byName_ = true;  // by name, or without a trigger: the general walk
-                continue;
-            }
-            for (std::size_t st = 0; st < n; ++st)
-                if (!(t.to == static_cast<int>(st) && !t.canTransitionToSelf))
-                    anyFire_[st] |= std::uint64_t{1} << transitionTrigger_[i];
-        } else if (t.from >= 0 && static_cast<std::size_t>(t.from) < n) {
-            ++fromStart_[std::size_t(t.from) + 1];
-        }
-    }
-    for (std::size_t st = 0; st < n; ++st)
-        fromStart_[st + 1] += fromStart_[st];
-    fromOrder_.assign(std::size_t(fromStart_[n]), 0);
-    std::vector<int> fill(fromStart_.begin(), fromStart_.end() - 1);
-    for (std::size_t i = 0; i < c->transitions.size(); ++i) {
-        const int from = c->transitions[i].from;
-        if (from >= 0 && static_cast<std::size_t>(from) < n)
-            fromOrder_[std::size_t(fill[std::size_t(from)]++)] = static_cast<int>(i);
-    }
+    if (!tables_ || !tables_->FitsNow(*c))
+        tables_ = c->Tables();
 }
 
 void Animator::RefreshArmedBits() {
@@ -231,7 +180,8 @@ const ProceduralClip* Animator::ClipOf(int state) const {
     if (state < 0 || !controller)
         return nullptr;
     Resolve();
-    return static_cast<std::size_t>(state) < clips_.size() ? clips_[std::size_t(state)] : nullptr;
+    const auto& clips = tables_->clips;
+    return static_cast<std::size_t>(state) < clips.size() ? clips[std::size_t(state)] : nullptr;
 }
 
 void Animator::EnterState(int state, float normalizedTime, float blend) {
@@ -258,6 +208,9 @@ void Animator::EnterState(int state, float normalizedTime, float blend) {
 bool Animator::TryTransitions() {
     const auto& ts = controller->transitions;
     Resolve();
+    // Held: a trigger's reset must not be able to drop the tables being walked.
+    const std::shared_ptr<const AnimatorTables> held = tables_;
+    const AnimatorTables& tables = *held;
     if (bitsFor_ != controller.get() || bitsTriggers_ != controller->triggers.size())
         RefreshArmedBits();
     // Whether a transition fires now (consuming its trigger).
@@ -266,7 +219,7 @@ bool Animator::TryTransitions() {
         if (t.from == -1 && t.to == state_ && !t.canTransitionToSelf)
             return false;
         if (!t.trigger.empty()) {
-            const int bit = transitionTrigger_[i];
+            const int bit = tables.transitionTrigger[i];
             if (bit >= 0 ? !(armedBits_ >> bit & 1) : !IsTriggerSet(t.trigger))
                 return false;
             ResetTrigger(t.trigger);
@@ -276,17 +229,17 @@ bool Animator::TryTransitions() {
     };
     // Transitions from any state first, then those of the current state, each in file order.
     const auto st = static_cast<std::size_t>(state_);
-    if (!byName_ && st < anyFire_.size()) {
+    if (!tables.byName && st < tables.anyFire.size()) {
         // Most frames no armed trigger can fire: skip the walk over the transitions from any
         // state, and walk only the current state's own.
-        if (armedBits_ & anyFire_[st])
+        if (armedBits_ & tables.anyFire[st])
             for (std::size_t i = 0; i < ts.size(); ++i)
                 if (ts[i].from == -1 && fires(i)) {
                     EnterState(ts[i].to, 0, ts[i].duration);
                     return true;
                 }
-        for (int k = fromStart_[st]; k < fromStart_[st + 1]; ++k) {
-            const auto i = static_cast<std::size_t>(fromOrder_[std::size_t(k)]);
+        for (int k = tables.fromStart[st]; k < tables.fromStart[st + 1]; ++k) {
+            const auto i = static_cast<std::size_t>(tables.fromOrder[std::size_t(k)]);
             if (fires(i)) {
                 EnterState(ts[i].to, 0, ts[i].duration);
                 return true;
@@ -489,6 +442,10 @@ void AnimationSystem::OnUpdate(float dt) {
             for (std::size_t off = 0; off < sizeof(Animator); off += 64)
                 __builtin_prefetch(ahead + off);
         }
+        // Its object, for the activity check; read through a live reference only.
+        if (i + kAhead / 2 < n)
+            if (const Animator* a = list[i + kAhead / 2].Get())
+                __builtin_prefetch(a->GetGameObject());
 #endif
         if (Animator* p = list[i].Get(); p && p->IsActiveAndEnabled())
             p->Advance(dt);

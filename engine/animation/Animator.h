@@ -110,13 +110,8 @@ class Animator : public Component {
     // Every frame walks the transitions and poses from the state's clip; names would be compared
     // each time. The controller's clips and trigger indices are looked up once per controller
     // (and again when its lists change size), and armed triggers are mirrored as bits.
-    mutable const AnimatorController* resolvedFor_ = nullptr;
-    mutable std::size_t resolvedStates_ = 0, resolvedTransitions_ = 0, resolvedTriggers_ = 0;
-    mutable std::vector<const ProceduralClip*> clips_;
-    mutable std::vector<int> transitionTrigger_;  // bit of the trigger, -1 none, -2 compare by name
-    mutable std::vector<std::uint64_t> anyFire_;
-    mutable std::vector<int> fromStart_, fromOrder_;
-    mutable bool byName_ = false;
+    // The tables are the controller's own, shared with every other animator of it.
+    mutable std::shared_ptr<const AnimatorTables> tables_;
     std::uint64_t armedBits_ = 0;
     const AnimatorController* bitsFor_ = nullptr;
     std::size_t bitsTriggers_ = 0;

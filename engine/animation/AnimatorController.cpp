@@ -235,3 +235,58 @@ bool AnimatorController::HasTrigger(const std::string& name) const {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::shared_ptr<const AnimatorTables> AnimatorController::Tables() const {
+    if (tables_ && tables_->FitsNow(*this))
+        return tables_;
+    auto t = std::make_shared<AnimatorTables>();
+    t->owner = this;
+    t->states = states.size();
+    t->transitions = transitions.size();
+    t->triggers = triggers.size();
+    for (const AnimatorState& st : states)
+        t->clips.push_back(st.clip.empty() ? nullptr : FindClip(st.clip));
+    for (const AnimatorTransition& tr : transitions) {
+        int bit = -1;
+        if (!tr.trigger.empty()) {
+            auto it = std::find(triggers.begin(), triggers.end(), tr.trigger);
+            const auto index = it - triggers.begin();
+            bit = it != triggers.end() && index < 64 ? static_cast<int>(index) : -2;
+        }
+        t->transitionTrigger.push_back(bit);
+    }
+    // Per state: the triggers that can take a transition from any state out of it, and the
+    // transitions from it in file order.
+    const std::size_t n = states.size();
+    t->anyFire.assign(n, 0);
+    t->fromStart.assign(n + 1, 0);
+    for (std::size_t i = 0; i < transitions.size(); ++i) {
+        const AnimatorTransition& tr = transitions[i];
+        if (tr.from == -1) {
+            if (t->transitionTrigger[i] < 0) {
+                t->byName = true;
+                continue;
+            }
+            for (std::size_t st = 0; st < n; ++st)
+                if (!(tr.to == static_cast<int>(st) && !tr.canTransitionToSelf))
+                    t->anyFire[st] |= std::uint64_t{1} << t->transitionTrigger[i];
+        } else if (tr.from >= 0 && static_cast<std::size_t>(tr.from) < n) {
+            ++t->fromStart[std::size_t(tr.from) + 1];
+        }
+    }
+    for (std::size_t st = 0; st < n; ++st)
+        t->fromStart[st + 1] += t->fromStart[st];
+    t->fromOrder.assign(std::size_t(t->fromStart[n]), 0);
+    std::vector<int> fill(t->fromStart.begin(), t->fromStart.end() - 1);
+    for (std::size_t i = 0; i < transitions.size(); ++i) {
+        const int from = transitions[i].from;
+        if (from >= 0 && static_cast<std::size_t>(from) < n)
+            t->fromOrder[std::size_t(fill[std::size_t(from)]++)] = static_cast<int>(i);
+    }
+    tables_ = std::move(t);
+    return tables_;
+}
+
+}  // namespace engine

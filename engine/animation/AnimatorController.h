@@ -61,6 +61,26 @@ struct AnimatorTransition {
     bool canTransitionToSelf = false;
 };
 
+struct ProceduralClip;
+class AnimatorController;
+
+/// What an animator's per-frame walk looks up in its controller, found once: each state's clip,
+/// each transition's trigger bit (-1 none, -2 compare by name; only the first 64 triggers have
+/// bits), per state the trigger bits that can take a transition from any state out of it, and the
+/// state's own transitions in file order. Shared by every animator of the controller, so a crowd
+/// of thousands reads one copy instead of one per unit.
+struct AnimatorTables {
+    const AnimatorController* owner = nullptr;
+    std::size_t states = 0, transitions = 0, triggers = 0;  // the list sizes they were made for
+    std::vector<const ProceduralClip*> clips;
+    std::vector<int> transitionTrigger;
+    std::vector<std::uint64_t> anyFire;
+    std::vector<int> fromStart, fromOrder;
+    bool byName = false;  // a transition from any state by name or without a trigger: the general walk
+
+    bool FitsNow(const AnimatorController& c) const;
+};
+
 class AnimatorController {
   public:
     static std::shared_ptr<AnimatorController> FromJson(const Json& data, ReadContext& ctx);
@@ -73,6 +93,17 @@ class AnimatorController {
     /// Index of a state by name, -1 when there is none.
     int FindState(const std::string& name) const;
     bool HasTrigger(const std::string& name) const;
+
+    /// The tables, made again when the lists changed size (or for a copy of another controller).
+    std::shared_ptr<const AnimatorTables> Tables() const;
+
+  private:
+    mutable std::shared_ptr<const AnimatorTables> tables_;
 };
+
+inline bool AnimatorTables::FitsNow(const AnimatorController& c) const {
+    return owner == &c && states == c.states.size() && transitions == c.transitions.size() &&
+           triggers == c.triggers.size();
+}
 
 }  // namespace engine

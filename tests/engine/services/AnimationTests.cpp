@@ -160,3 +160,27 @@ TEST(ProceduralClips, EveryClipGivesUnitRotationsAndPitchMatchesEuler) {
     EXPECT_NEAR(angle, -35.0f, 1e-3f);
     EXPECT_EQ(FindClip("unit.swim"), nullptr);
 }
+
+TEST_F(AnimationTest, AnimatorsOfOneControllerShareItsTablesAndSeeItGrow) {
+    Animator* other = world.Instantiate(*animator);
+    ASSERT_EQ(other->controller, animator->controller);
+    world.Tick(1 / 60.0f);
+    const auto tables = animator->controller->Tables();
+    EXPECT_EQ(animator->controller->Tables(), tables);  // made once
+    // A transition added while they run: both animators take it.
+    AnimatorTransition fromIdle;
+    fromIdle.from = animator->controller->FindState("Idie");
+    fromIdle.to = animator->controller->FindState("Dance");
+    fromIdle.trigger = "Dance";
+    animator->controller->transitions.push_back(fromIdle);
+    for (Animator* a : {animator, other})
+        a->SetTrigger("Dance");
+    world.Tick(1 / 60.0f);
+    EXPECT_EQ(animator->GetCurrentStateName(), "Dance");
+    EXPECT_EQ(other->GetCurrentStateName(), "Dance");
+    EXPECT_NE(animator->controller->Tables(), tables);
+    // A copy of the controller makes tables of its own.
+    auto copy = std::make_shared<AnimatorController>(*animator->controller);
+    EXPECT_NE(copy->Tables(), animator->controller->Tables());
+    EXPECT_EQ(copy->Tables()->owner, copy.get());
+}
