@@ -6,10 +6,11 @@
 /// What it draws, for each enabled camera in ascending depth (the main camera when it is the
 /// only one), with the camera's pose, projection, clear flags and culling mask:
 ///  1. the shadow map of the directional light (opaque and cutout casters near the camera);
-///  2. the sky or the clear colour;
-///  3. opaque then cutout renderers (MeshRenderer, BodyRenderer bones, SpriteRenderer), batched
-///     by mesh, level of detail and blend state: one instanced draw per batch, so a crowd of a
-///     thousand thirteen-bone bodies is a handful of draws;
+///  2. the clear colour (or the sky, when something must be drawn over it: see 3);
+///  3. opaque then cutout renderers (MeshRenderer, SpriteRenderer), batched by mesh, level of
+///     detail and blend state, one instanced draw per batch; BodyRenderers ray cast part by part
+///     at the start of the opaque queue (near ones, then distant ones near to far), so that the
+///     track behind a crowd skips the pixels it covers; then the sky where nothing was drawn;
 ///  4. fade and transparent renderers, back to front;
 ///  5. particles;
 ///  6. world-space canvases (labels floating over gates and units);

@@ -266,9 +266,11 @@ namespace engine::gl::shaders {
 // vertex stage: on a rectangle at one depth the points where a pixel's ray meets the near and the
 // far plane are affine in the pixel's position (for perspective and orthographic views alike), and
 // so is everything derived from them linearly (the ray in the part's frame, the clip depth's parts,
-// the shadow map's coordinates), which plain interpolation then gives exactly. Compiled twice: lit
-// for the view and with SHADOW_PASS (depth only, pushed a little away from the light) for the
-// shadow map.
+// the shadow map's coordinates), which plain interpolation then gives exactly. Compiled three
+// times: lit for the view; with FAR_BODY for distant bodies, whose rectangles lie at their part's
+// nearest depth instead of writing each pixel's (a shader that writes depth runs on every pixel
+// before the depth test can reject it) and which take one shadow look-up a part; and with
+// SHADOW_PASS (depth only, pushed a little away from the light) for the shadow map.
 inline constexpr const char* kBodyVertex = R"(
 layout(location = 0) in vec2 aNdc;
 layout(location = 1) in vec3 iSun;
