@@ -75,7 +75,7 @@ bool OffscreenContext::Fail(std::string why) {
 #if defined(__EMSCRIPTEN__)
 // The page's canvas is the only surface a browser offers; screenshots of the web build are taken
 // by the browser itself.
-bool OffscreenContext::Create(int, int) {
+bool OffscreenContext::Create(int, int, Api) {
     return Fail("no offscreen GL context in the browser build");
 }
 void OffscreenContext::MakeCurrent() {}
@@ -90,7 +90,7 @@ void OffscreenContext::Destroy() {
     context_ = surface_ = display_ = nullptr;
 }
 #else
-bool OffscreenContext::Create(int width, int height) {
+bool OffscreenContext::Create(int width, int height, Api api) {
     Destroy();
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return Fail(fmt::format("framebuffer size {}x{} is out of range", width, height));
@@ -122,6 +122,8 @@ bool OffscreenContext::Create(int width, int height) {
     bool es = false;
     std::string why;
     for (const Attempt& a : attempts) {
+        if (api == Api::EsOnly && !a.es)
+            continue;
         if (!eglBindAPI(a.api))
             continue;
         const EGLint configAttribs[] = {EGL_SURFACE_TYPE,

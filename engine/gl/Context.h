@@ -30,9 +30,13 @@ class OffscreenContext {
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
+    /// Which GL a context may be: desktop GL 3.3 core first, else ES 3.0; or ES 3.0 only, the GL of
+    /// phones and browsers, whose shading language is stricter.
+    enum class Api { Any, EsOnly };
+
     /// Creates the context and a width x height framebuffer, makes both current and sets
     /// engine::Screen to the size. False (reason in Error()) when no context can be made here.
-    bool Create(int width, int height);
+    bool Create(int width, int height, Api api = Api::Any);
     bool IsOpen() const { return context_ != nullptr; }
     const std::string& Error() const { return error_; }
     int Width() const { return width_; }

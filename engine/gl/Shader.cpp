@@ -38,10 +38,11 @@ GLuint Compile(GLenum kind, const std::string& source, std::string_view name, st
 
 }  // namespace
 
-std::string ShaderPrelude(bool fragment) {
+std::string ShaderPrelude() {
+    // Shadow samplers have no default precision in either stage of GLSL ES; the vertex stage
+    // reads the shadow map too (distant bodies look their shadow up once a part).
     if (LiveContextIsEs())
-        return fragment ? "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n"
-                        : "#version 300 es\nprecision highp float;\n";
+        return "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
     return "#version 330 core\n";
 }
 
@@ -52,9 +53,8 @@ ShaderProgram::~ShaderProgram() {
 bool ShaderProgram::Build(std::string_view name, std::string_view vertexBody, std::string_view fragmentBody) {
     Release();
     std::string log;
-    GLuint vs = Compile(GL_VERTEX_SHADER, ShaderPrelude(false) + std::string(vertexBody), name, log);
-    GLuint fs =
-        vs ? Compile(GL_FRAGMENT_SHADER, ShaderPrelude(true) + std::string(fragmentBody), name, log) : 0;
+    GLuint vs = Compile(GL_VERTEX_SHADER, ShaderPrelude() + std::string(vertexBody), name, log);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, ShaderPrelude() + std::string(fragmentBody), name, log) : 0;
     if (!vs || !fs) {
         if (vs)
             glDeleteShader(vs);

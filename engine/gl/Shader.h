@@ -29,6 +29,6 @@ class ShaderProgram {
 };
 
 /// The header and precision lines of the live context's shading language.
-std::string ShaderPrelude(bool fragment);
+std::string ShaderPrelude();
 
 }  // namespace engine::gl

@@ -349,6 +349,58 @@ TEST_F(GlTest, DistantBodiesMeetOtherGeometryAtTheirDepth) {
     EXPECT_GT(shown, 20);
 }
 
+// Phones and browsers give OpenGL ES 3.0, whose shading language is stricter than desktop GL's
+// (precision statements, no implicit conversions): every program the renderer builds must build
+// there too, shadows and both kinds of bodies included, and the frame must show them.
+TEST(GlEsTest, TheRendererStartsAndDrawsOnOpenGlEs) {
+    Log::SetEcho(false);
+    gl::OffscreenContext es;
+    if (!es.Create(kWidth, kHeight, gl::OffscreenContext::Api::EsOnly))
+        GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context on this machine: " << es.Error();
+    LogCapture log;
+    World world;
+    world.NewScene("Es");
+    MakeCamera({0, 2.5f, -6}, {0, 0.8f, 4}, CameraClearFlags::Skybox);
+    Shape("Ground", PrimitiveMesh::Plane, {0, 0, 5}, {3, 1, 3}, Solid({0.2f, 0.8f, 0.2f, 1}));
+    auto fighter = Solid({1, 0, 0, 1});
+    MakeUnit({0, 0, -2}, fighter);  // near: every part
+    MakeUnit({1, 0, 14}, fighter);  // far: the coarse parts
+    GameObject* hud = GameObject::Create("Hud");
+    hud->AddComponent<Canvas>();
+    GameObject* panel = GameObject::Create("Panel", hud->GetTransform());
+    auto* rt = panel->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 1};
+    rt->pivot = {0, 1};
+    rt->sizeDelta = {120, 40};
+    panel->AddComponent<Image>()->color = {0.05f, 0.05f, 0.1f, 1};
+    GameObject* caption = GameObject::Create("Caption", panel->GetTransform());
+    auto* crt = caption->AddComponent<RectTransform>();
+    crt->anchorMin = {0, 0};
+    crt->anchorMax = {1, 1};
+    crt->sizeDelta = {0, 0};
+    auto* text = caption->AddComponent<Text>();
+    text->text = "LEVEL 1";
+    text->fontSize = 22;
+    auto& r = world.GetSystem<gl::SceneRenderer>();
+    ASSERT_GT(r.Settings().shadowMapSize, 0);
+    world.Run(2);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0)
+        << (log.Messages(LogLevel::Error).empty() ? std::string() : log.Messages(LogLevel::Error).front());
+    EXPECT_EQ(r.LastFrame().bodies, 2);
+    const gl::Bitmap img = es.ReadPixels();
+    int red = 0, green = 0, white = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba p = At(img, x, y);
+            red += p.r > 120 && p.g < 80 && p.b < 80;
+            green += p.g > 100 && p.r < 100 && p.b < 100;
+            white += y > kHeight - 40 && x < 120 && p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GT(red, 200);
+    EXPECT_GT(green, 1000);
+    EXPECT_GT(white, 10);
+}
+
 // A camera that clears to the sky shows it on every frame, with shadows on or off: the gradient
 // from the top colour overhead to the ground colour below the horizon.
 TEST_F(GlTest, TheSkyFillsTheViewOnEveryFrame) {
