@@ -42,7 +42,7 @@ std::unique_ptr<GameObject> Cloner::Build(const GameObject& original) {
         Component* raw = copy.get();
         raw->type_ = &type;
         raw->enabled_ = c->IsEnabled();
-        raw->gameObject_ = go.get();
+        raw->BindObject(go.get());
         go->components_.push_back(std::move(copy));
         map_.Add(c.get(), raw);
     }

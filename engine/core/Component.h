@@ -106,7 +106,12 @@ class Component : public Object {
     friend class World;
     friend class Cloner;
     friend class SceneLoader;
+    /// Sets the object and the transform (which an object keeps for its whole life).
+    void BindObject(GameObject* go);
     GameObject* gameObject_ = nullptr;
+    // The object's transform, kept here as well: GetTransform is the most frequent call of game
+    // code, and reading it from the object costs a dependent cache miss on every call.
+    Transform* transform_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
     // Lifecycle bookkeeping (World).

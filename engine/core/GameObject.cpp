@@ -10,7 +10,7 @@ GameObject::GameObject(std::string name) {
     name_ = std::move(name);
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
-    t->gameObject_ = this;
+    t->BindObject(this);
     t->type_ = &TypeOf<Transform>();
     components_.push_back(std::move(t));
 }
@@ -80,7 +80,7 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c, const TypeInfo* type) {
     Component* raw = c.get();
-    raw->gameObject_ = this;
+    raw->BindObject(this);
     if (!raw->type_)
         raw->type_ = type;
     components_.push_back(std::move(c));

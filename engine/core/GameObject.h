@@ -136,7 +136,11 @@ T* Component::GetComponent() const {
     return gameObject_->GetComponent<T>();
 }
 inline Transform* Component::GetTransform() const {
-    return gameObject_->GetTransform();
+    return transform_;
+}
+inline void Component::BindObject(GameObject* go) {
+    gameObject_ = go;
+    transform_ = go ? go->GetTransform() : nullptr;
 }
 
 /// Destroys an object (with its children and components) or a component at the end of the frame.

@@ -266,7 +266,7 @@ struct SceneLoader::Impl : RefResolver {
         auto c = type->factory();
         Component* raw = c.get();
         raw->type_ = type;
-        raw->gameObject_ = &go;
+        raw->BindObject(&go);
         bool enabled = true;
         if (Opt(j, "enabled", enabled))
             raw->enabled_ = enabled;
