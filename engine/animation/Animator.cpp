@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 
 SWL_TYPE(engine::AnimatorBone, void) {
     t.Field("name", &engine::AnimatorBone::name);
@@ -436,17 +437,12 @@ void AnimationSystem::OnUpdate(float dt) {
     constexpr std::size_t kAhead = 4;
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-#if defined(__GNUC__) || defined(__clang__)
-        if (i + kAhead < n) {
-            const char* ahead = reinterpret_cast<const char*>(list[i + kAhead].Raw());
-            for (std::size_t off = 0; off < sizeof(Animator); off += 64)
-                __builtin_prefetch(ahead + off);
-        }
+        if (i + kAhead < n)
+            PrefetchBytes(list[i + kAhead].Raw(), sizeof(Animator));
         // Its object, for the activity check; read through a live reference only.
         if (i + kAhead / 2 < n)
             if (const Animator* a = list[i + kAhead / 2].Get())
-                __builtin_prefetch(a->GetGameObject());
-#endif
+                Prefetch(a->GetGameObject());
         if (Animator* p = list[i].Get(); p && p->IsActiveAndEnabled())
             p->Advance(dt);
     }

@@ -234,10 +234,6 @@ bool AnimatorController::HasTrigger(const std::string& name) const {
     return std::find(triggers.begin(), triggers.end(), name) != triggers.end();
 }
 
-}  // namespace engine
-
-namespace engine {
-
 std::shared_ptr<const AnimatorTables> AnimatorController::Tables() const {
     if (tables_ && tables_->FitsNow(*this))
         return tables_;

@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 
 namespace engine {
 
@@ -84,13 +85,8 @@ class Transform final : public Component {
     /// over a big crowd's scattered transforms calls it a few entries ahead, so the misses of
     /// several entries overlap instead of coming one after another.
     void PrefetchPose() const {
-#if defined(__GNUC__) || defined(__clang__)
-        const char* p = reinterpret_cast<const char*>(&parent_);
-        const char* end = reinterpret_cast<const char*>(&inverse_);
-        for (; p < end; p += 64)
-            __builtin_prefetch(p);
-        __builtin_prefetch(end - 1);
-#endif
+        const char* first = reinterpret_cast<const char*>(&parent_);
+        PrefetchBytes(first, static_cast<std::size_t>(reinterpret_cast<const char*>(&inverse_) - first));
     }
 
   private:

@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Rigidbody.h"
@@ -313,17 +314,9 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
     rec->hasLast = true;
     bodies_.push_back(std::move(rec));
     // Only colliders on the body's object and below it can have it as their nearest body.
-    std::vector<GameObject*> stack{b.GetGameObject()};
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        for (auto& comp : g->Components())
-            if (comp->GetType().IsA(&TypeOf<Collider>()))
-                if (auto* c = static_cast<Collider*>(comp.get()); c->slot_ >= 0)
-                    colliders_[std::size_t(c->slot_)].ownerStale = true;
-        for (auto& child : g->Children())
-            stack.push_back(child.get());
-    }
+    for (Collider* c : b.GetGameObject()->GetComponentsInChildren<Collider>(true))
+        if (c->slot_ >= 0)
+            colliders_[std::size_t(c->slot_)].ownerStale = true;
 }
 
 void PhysicsSystem::RemoveBody(Rigidbody& b) {
@@ -574,13 +567,6 @@ namespace {
 // The records lie in one array, but what they point at (collider, object, transform, body) is
 // scattered over the heap, each a dependent load: a loop over a big crowd asks for them in
 // stages a few entries ahead, so that the misses of several entries overlap.
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 constexpr std::size_t kAhead = 8;
 }  // namespace
 
