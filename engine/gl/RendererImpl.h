@@ -134,6 +134,16 @@ inline constexpr int kBodyShapes = 4;
 /// part.
 inline constexpr int kBodyLitPrograms = 2 * kBodyShapes;
 
+/// A corner of a distant body's shadow on the ground (see the blob program): its place, its place
+/// in the frame where the shadow's ends are circles (from the first end), and there the axis to
+/// the second end and the radius, the same for the six corners of its two triangles.
+struct BlobVertex {
+    Vector3 world;
+    Vector2 local;
+    Vector3 axis;
+};
+static_assert(sizeof(BlobVertex) == 32, "vertex layout is read by the shaders");
+
 struct ParticleInstance {
     Vector4 centreSize;  // xyz centre, w half size
     Vector4 color;
@@ -184,6 +194,17 @@ struct SceneRenderer::Impl {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
             cameraPos, shadowStrength, shadowMap, shadowRect, texture, useTexture, alphaCutoff;
     } litU{};
+    /// The shadows of small bodies on the ground, drawn in the view (six corners each).
+    ShaderProgram blob;
+    struct {
+        GLint viewProj, lightViewProj, eye, ambient, sun, shadowStrength, shadowMap, shadowRect;
+    } blobU{};
+    GLuint blobVao = 0, blobBuffer = 0;
+    std::size_t blobCapacity = 0;  // bytes
+    std::vector<BlobVertex> blobs;
+    /// Marks the pixels a blob has darkened in the stencil, so that where shadows overlap the
+    /// ground darkens once; a new value for each view.
+    int blobMark = 0;
     GLint shadowLightViewProj = -1, flatViewProj = -1;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyGround = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleForward = -1;
@@ -235,6 +256,11 @@ struct SceneRenderer::Impl {
     /// Appends a part's four corners to the stream.
     void PushBody(const BodyInstance& part);
     void DrawBodies(std::size_t first, std::size_t count, RenderStats& stats);
+    /// Appends the shadow of a capsule (ends a and b, radius) cast along `light` onto the level
+    /// `ground`, unless it misses the view (its six planes); false then.
+    bool PushBlob(const Vector3& a, const Vector3& b, float radius, float ground, const Vector3& light,
+                  const std::array<Vector4, 6>& planes);
+    void DrawBlobs(RenderStats& stats);
 
     // The UI and particle passes (UiRenderer.cpp).
     void DrawCanvases(const Camera* camera, bool worldSpace, const Matrix4& viewProj, RenderStats& stats,

@@ -179,8 +179,11 @@ constexpr float kCoarseBodyPixels = 40.0f;
 constexpr float kSmallestPartPixels = 3.0f;
 // Bodies smaller than this are drawn as their round parts on one capsule around the rest.
 constexpr float kTinyBodyPixels = 20.0f;
-// Bodies smaller than this cast one capsule into the shadow map rather than each part.
+// Bodies smaller than this cast one capsule onto the ground rather than each part into the shadow
+// map.
 constexpr float kCapsuleShadowPixels = 80.0f;
+// That capsule's shadow is narrower than the capsule: arms and legs apart let light between them.
+constexpr float kBlobShadowWidth = 0.75f;
 
 /// The ends of a capsule part's axis and its radius (its unit shape: axis from y -0.5 to 0.5,
 /// radius 0.5).
@@ -228,16 +231,27 @@ int LongestAxis(const Vector3& size) {
     return size.y >= size.x && size.y >= size.z ? 1 : size.x >= size.z ? 0 : 2;
 }
 
-/// (Along `axis` where one is given.)
-Matrix4 EnclosingCapsule(const Vector3& mn, const Vector3& mx, float thickest, int axis = -1) {
+/// (Along `axis` where one is given.) The ends of its axis and its radius.
+int EnclosingAxis(const Vector3& mn, const Vector3& mx, float thickest, Vector3& a, Vector3& b, float& radius,
+                  int axis = -1) {
     const Vector3 size = mx - mn, c = (mn + mx) * 0.5f;
     if (axis < 0)
         axis = LongestAxis(size);
     const float across = 0.5f * (size[(axis + 1) % 3] + size[(axis + 2) % 3]);
-    const float radius = std::max(1e-4f, std::min(thickest, 0.5f * across));
+    radius = std::max(1e-4f, std::min(thickest, 0.5f * across));
     Vector3 dir(0);
     dir[axis] = std::max(0.0f, 0.5f * size[axis] - radius);
-    return CapsuleOver(c - dir, c + dir, radius, axis == 0 ? Vector3(0, 0, 1) : Vector3(1, 0, 0));
+    a = c - dir;
+    b = c + dir;
+    return axis;
+}
+
+/// The same capsule as a model matrix.
+Matrix4 EnclosingCapsule(const Vector3& mn, const Vector3& mx, float thickest, int axis = -1) {
+    Vector3 a, b;
+    float radius = 0;
+    axis = EnclosingAxis(mn, mx, thickest, a, b, radius, axis);
+    return CapsuleOver(a, b, radius, axis == 0 ? Vector3(0, 0, 1) : Vector3(1, 0, 0));
 }
 
 /// Joins each capsule whose bone's parent carries a capsule with no other capsule child (a
@@ -327,7 +341,9 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
         !flat.Build("flat", shaders::kFlatVertex, shaders::kFlatFragment) ||
         !sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
         !particle.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment) ||
-        !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment))
+        !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment) ||
+        !blob.Build("blob shadow", shaders::kBlobVertex,
+                    std::string(shaders::kLighting) + shaders::kBlobFragment))
         return false;
     auto uniforms = [](const ShaderProgram& p) {
         return BodyUniforms{
@@ -358,6 +374,9 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
             lit.Uniform("uAmbientGround"), lit.Uniform("uCameraPos"),     lit.Uniform("uShadowStrength"),
             lit.Uniform("uShadowMap"),     lit.Uniform("uShadowRect"),    lit.Uniform("uTexture"),
             lit.Uniform("uUseTexture"),    lit.Uniform("uAlphaCutoff")};
+    blobU = {blob.Uniform("uViewProj"),  blob.Uniform("uLightViewProj"), blob.Uniform("uEye"),
+             blob.Uniform("uAmbient"),   blob.Uniform("uSun"),           blob.Uniform("uShadowStrength"),
+             blob.Uniform("uShadowMap"), blob.Uniform("uShadowRect")};
     shadowLightViewProj = shadow.Uniform("uLightViewProj");
     flatViewProj = flat.Uniform("uViewProj");
     skyInvViewProj = sky.Uniform("uInvViewProj");
@@ -480,6 +499,22 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     bodyIndexCapacity = 0;
     bodyCapacity = 0;
 
+    glGenVertexArrays(1, &blobVao);
+    glBindVertexArray(blobVao);
+    glGenBuffers(1, &blobBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, blobBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BlobVertex),
+                          reinterpret_cast<void*>(offsetof(BlobVertex, world)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BlobVertex),
+                          reinterpret_cast<void*>(offsetof(BlobVertex, local)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(BlobVertex),
+                          reinterpret_cast<void*>(offsetof(BlobVertex, axis)));
+    glBindVertexArray(0);
+    blobCapacity = 0;
+
     EnsureShadowMap(s.shadowMapSize);
     failed = false;
     ok = true;
@@ -534,11 +569,11 @@ void SceneRenderer::Impl::Release() {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
         }
-        GLuint buffers[] = {instanceBuffer, uiVbo,       uiIbo,     particleQuad,
-                            particleBuffer, bodyIndices, bodyBuffer};
-        glDeleteBuffers(7, buffers);
-        GLuint vaos[] = {emptyVao, uiVao, particleVao, bodyVao};
-        glDeleteVertexArrays(4, vaos);
+        GLuint buffers[] = {instanceBuffer, uiVbo,       uiIbo,      particleQuad,
+                            particleBuffer, bodyIndices, bodyBuffer, blobBuffer};
+        glDeleteBuffers(8, buffers);
+        GLuint vaos[] = {emptyVao, uiVao, particleVao, bodyVao, blobVao};
+        glDeleteVertexArrays(5, vaos);
         std::vector<GLuint> tex = {white, fontTexture, shadowTexture};
         for (auto& [name, id] : textures)
             if (id)
@@ -558,12 +593,15 @@ void SceneRenderer::Impl::Release() {
     sky.Release();
     particle.Release();
     ui.Release();
+    blob.Release();
     for (ShaderProgram& p : bodyLit)
         p.Release();
     for (ShaderProgram& p : bodyShadow)
         p.Release();
     bodyVao = bodyIndices = bodyBuffer = 0;
     bodyCapacity = bodyIndexCapacity = 0;
+    blobVao = blobBuffer = 0;
+    blobCapacity = 0;
     meshes.clear();
     textures.clear();
     fonts.clear();
@@ -759,6 +797,56 @@ void SceneRenderer::Impl::ApplyState(const DrawState& s) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : white);
     glUniform1f(litU.useTexture, s.texture ? 1.0f : 0.0f);
+}
+
+bool SceneRenderer::Impl::PushBlob(const Vector3& a, const Vector3& b, float radius, float ground,
+                                   const Vector3& light, const std::array<Vector4, 6>& planes) {
+    // A light near the horizon would stretch the shadow without end: no flatter than this.
+    const float steep = std::max(std::abs(light.y), 0.2f);
+    const Vector3 d(light.x, -steep, light.z);
+    auto onGround = [&](const Vector3& p) { return p - d * ((p.y - ground) / d.y); };
+    const Vector3 pa = onGround(a), pb = onGround(b);
+    // Along the light's way over the ground and across it; along, lengths shrink by the steepness
+    // so that the ends' ellipses become circles of the radius.
+    Vector2 along(d.x, d.z);
+    const float reach = glm::length(along);
+    along = reach > 1e-4f ? along / reach : Vector2(1, 0);
+    const Vector2 across(-along.y, along.x);
+    // The shadow of a sphere of radius r is an ellipse r across and r / sin(elevation) along.
+    const float k = reach > 1e-4f ? steep / std::sqrt(steep * steep + reach * reach) : 1.0f;
+    auto toFrame = [&](const Vector3& p) {
+        return Vector2(glm::dot(Vector2(p.x, p.z), along) * k, glm::dot(Vector2(p.x, p.z), across));
+    };
+    const Vector2 fa = toFrame(pa), fb = toFrame(pb);
+    const Vector3 mid = (pa + pb) * 0.5f;
+    const float bound = 0.5f * glm::length(pb - pa) + radius / k;
+    if (!SphereInside(planes, mid, bound))
+        return false;
+    const Vector2 lo = glm::min(fa, fb) - Vector2(radius), hi = glm::max(fa, fb) + Vector2(radius);
+    const Vector3 axis(fb - fa, radius);
+    auto corner = [&](float u, float w) {
+        const Vector2 xz = along * (u / k) + across * w;
+        return BlobVertex{Vector3(xz.x, ground, xz.y), Vector2(u, w) - fa, axis};
+    };
+    const BlobVertex c00 = corner(lo.x, lo.y), c10 = corner(hi.x, lo.y), c01 = corner(lo.x, hi.y),
+                     c11 = corner(hi.x, hi.y);
+    blobs.insert(blobs.end(), {c00, c10, c01, c01, c10, c11});
+    return true;
+}
+
+void SceneRenderer::Impl::DrawBlobs(RenderStats& stats) {
+    if (blobs.empty())
+        return;
+    const std::size_t bytes = blobs.size() * sizeof(BlobVertex);
+    glBindVertexArray(blobVao);
+    glBindBuffer(GL_ARRAY_BUFFER, blobBuffer);
+    // Fresh storage each frame (orphaned), so that the driver need not wait for last frame's draws.
+    blobCapacity = std::max(bytes, blobCapacity);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blobCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), blobs.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(blobs.size()));
+    stats.drawCalls++;
+    stats.triangles += static_cast<long long>(blobs.size() / 3);
 }
 
 void UiBatch::Use(GLuint texture, bool coverage) {
@@ -984,6 +1072,7 @@ void SceneRenderer::OnRender() {
             list.clear();
         for (auto& list : im.shadowBodies)
             list.clear();
+        im.blobs.clear();
         std::size_t usedBatches = 0, usedShadow = 0;
         // What the frame's casters cover of the shadow map (light NDC x0, y0, x1, y1).
         Vector4 casters(1e30f, 1e30f, -1e30f, -1e30f);
@@ -1214,9 +1303,16 @@ void SceneRenderer::OnRender() {
                     }
             if (inShadow) {
                 if (pixels < kCapsuleShadowPixels) {
-                    // Small on the screen, the body casts as one capsule around its parts.
-                    put(im.shadowBodies.data(), sv.viewProj, EnclosingCapsule(bmn, bmx, thickest), 0,
-                        look.color, look.params, false);
+                    // Small on the screen, the body casts one capsule around its parts onto the
+                    // ground at its feet, drawn in the view: the shadow map is left to the track
+                    // and the near bodies, and a crowd far off leaves it empty (another pass
+                    // over the map's pixels and another hand-over between the rasteriser's
+                    // threads each frame).
+                    Vector3 a, b;
+                    float radius = 0;
+                    EnclosingAxis(bmn, bmx, thickest, a, b, radius);
+                    if (im.PushBlob(a, b, kBlobShadowWidth * radius, bmn.y, sv.direction, v.planes))
+                        stats_.shadowInstances++;
                 } else {
                     for (const Impl::BodyPartPose& part : im.bodyParts)
                         if (!part.merged)
@@ -1405,20 +1501,22 @@ void SceneRenderer::OnRender() {
         };
         const Color bg = cam->backgroundColor;
         bool skyLater = false;
+        // The stencil goes with the depth (the ground's shadows mark it).
+        glStencilMask(0xFF);
         switch (cam->clearFlags) {
             case CameraClearFlags::SolidColor:
                 glClearColor(bg.r, bg.g, bg.b, 1);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
                 break;
             case CameraClearFlags::Skybox:
-                glClear(GL_DEPTH_BUFFER_BIT);
+                glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
                 if (skyFirst)
                     drawSky(false);
                 else
                     skyLater = true;
                 break;
             case CameraClearFlags::Depth:
-                glClear(GL_DEPTH_BUFFER_BIT);
+                glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
                 break;
             case CameraClearFlags::Nothing:
                 break;
@@ -1503,6 +1601,36 @@ void SceneRenderer::OnRender() {
         if (!drewBodies) {
             drawBodies();
             useLit();
+        }
+        if (!im.blobs.empty()) {
+            // Small bodies' shadows over what they stand on, each pixel darkened once.
+            glUseProgram(im.blob.Id());
+            const Vector3 up(0, 1, 0);
+            const float upSun = std::max(0.0f, glm::dot(up, -ld));
+            const Vector3 sun = lc * upSun;
+            const Vector4 eye = v.orthographic ? Vector4(-v.forward, 0.0f) : Vector4(v.position, 1.0f);
+            glUniformMatrix4fv(im.blobU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+            glUniformMatrix4fv(im.blobU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+            glUniform4fv(im.blobU.eye, 1, &eye[0]);
+            glUniform3fv(im.blobU.ambient, 1, &as[0]);
+            glUniform3fv(im.blobU.sun, 1, &sun[0]);
+            glUniform1f(im.blobU.shadowStrength, settings_.shadowStrength);
+            glUniform1i(im.blobU.shadowMap, 0);
+            glUniform4fv(im.blobU.shadowRect, 1, &shadowRect[0]);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+            glDepthMask(GL_FALSE);
+            glEnable(GL_STENCIL_TEST);
+            im.blobMark = im.blobMark % 255 + 1;
+            glStencilFunc(GL_NOTEQUAL, im.blobMark, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            im.DrawBlobs(stats_);
+            glDisable(GL_STENCIL_TEST);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            useLit();
+            lastState = -1;
         }
         if (skyLater) {
             drawSky(true);

@@ -504,3 +504,60 @@ void main() {
 )";
 
 }  // namespace engine::gl::shaders
+
+namespace engine::gl::shaders {
+
+// The shadows of small, distant bodies, drawn in the view pass rather than into the shadow map:
+// each is the body's capsule projected along the light onto the ground at its feet, a stadium of
+// two ellipses. Its corners carry their place in a frame where the ellipses are circles (along the
+// light squeezed by its steepness), so that a pixel is inside when it lies within the radius of
+// the projected axis. The blend multiplies what is there by the darkening a shadow brings an
+// upward-facing surface, and where the shadow map already shades the ground it brings none.
+inline constexpr const char* kBlobVertex = R"(
+layout(location = 0) in vec3 aWorld;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec3 aAxis;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+// The eye's position (w 1), or for an orthographic view its backward direction (w 0).
+uniform vec4 uEye;
+out vec2 vLocal;
+out vec3 vShadow;
+flat out vec3 vAxis;
+void main() {
+    vLocal = aLocal;
+    vAxis = aAxis;
+    vShadow = (uLightViewProj * vec4(aWorld, 1.0)).xyz * 0.5 + 0.5;
+    // A little toward the eye along the pixel's own ray (a foot that dips into the road keeps its
+    // shadow over it); the screen position stays.
+    vec3 toward = uEye.w > 0.5 ? (uEye.xyz - aWorld) * 0.005 : uEye.xyz * 0.05;
+    gl_Position = uViewProj * vec4(aWorld + toward, 1.0);
+}
+)";
+
+inline constexpr const char* kBlobFragment = R"(
+in vec2 vLocal;
+in vec3 vShadow;
+flat in vec3 vAxis;
+uniform vec3 uAmbient;
+uniform vec3 uSun;
+uniform float uShadowStrength;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadowRect;
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec2 axis = vAxis.xy;
+    float along = clamp(dot(vLocal, axis) / max(dot(axis, axis), 1e-12), 0.0, 1.0);
+    vec2 off = vLocal - axis * along;
+    if (dot(off, off) > vAxis.z * vAxis.z)
+        discard;
+    float sun = 1.0;
+    if (InShadowRect(vShadow, uShadowRect))
+        sun = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
+    vec3 lit = uAmbient + uSun * sun;
+    vec3 dark = uAmbient + uSun * (1.0 - uShadowStrength);
+    oColor = vec4(dark / max(lit, vec3(1e-4)), 1.0);
+}
+)";
+
+}  // namespace engine::gl::shaders
