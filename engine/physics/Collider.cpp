@@ -60,17 +60,12 @@ void BoxCollider::SetSize(const Vector3& size) {
     MarkChanged();
 }
 
-geom::WorldShape BoxCollider::ComputeWorldShape(const Matrix4& m) const {
-    geom::WorldShape s;
-    s.kind = geom::ShapeKind::Box;
-    s.a = Vector3(m * Vector4(_center, 1));
-    for (int k = 0; k < 3; ++k) {
-        Vector3 col = Column(m, k);
-        float len = glm::length(col);
-        s.axis[k] = len > 1e-9f ? col / len : Vector3(k == 0, k == 1, k == 2);
-        s.half[k] = std::fabs(_size[k]) * 0.5f * len;
-    }
-    return s;
+Collider::LocalShape BoxCollider::GetLocalShape() const {
+    LocalShape l;
+    l.kind = LocalShape::Box;
+    l.center = _center;
+    l.size = _size;
+    return l;
 }
 
 void SphereCollider::SetRadius(float radius) {
@@ -78,13 +73,12 @@ void SphereCollider::SetRadius(float radius) {
     MarkChanged();
 }
 
-geom::WorldShape SphereCollider::ComputeWorldShape(const Matrix4& m) const {
-    geom::WorldShape s;
-    s.kind = geom::ShapeKind::Capsule;
-    s.a = s.b = Vector3(m * Vector4(_center, 1));
-    float scale = std::max({glm::length(Column(m, 0)), glm::length(Column(m, 1)), glm::length(Column(m, 2))});
-    s.radius = std::fabs(_radius) * scale;
-    return s;
+Collider::LocalShape SphereCollider::GetLocalShape() const {
+    LocalShape l;
+    l.kind = LocalShape::Sphere;
+    l.center = _center;
+    l.radius = _radius;
+    return l;
 }
 
 void CapsuleCollider::SetRadius(float radius) {
@@ -102,21 +96,72 @@ void CapsuleCollider::SetDirection(int axis) {
     MarkChanged();
 }
 
-geom::WorldShape CapsuleCollider::ComputeWorldShape(const Matrix4& m) const {
+Collider::LocalShape CapsuleCollider::GetLocalShape() const {
+    LocalShape l;
+    l.kind = LocalShape::Capsule;
+    l.center = _center;
+    l.radius = _radius;
+    l.height = _height;
+    l.direction = _direction;
+    return l;
+}
+
+geom::WorldShape Collider::PlaceShape(const LocalShape& l, const Matrix4& m) {
     geom::WorldShape s;
-    s.kind = geom::ShapeKind::Capsule;
-    const int k = std::clamp(_direction, 0, 2);
-    Vector3 centre = Vector3(m * Vector4(_center, 1));
-    Vector3 along = Column(m, k);
-    float alongLen = glm::length(along);
-    // The radius scales with the larger of the two cross axes, the length with the capsule's axis.
-    float cross = std::max(glm::length(Column(m, (k + 1) % 3)), glm::length(Column(m, (k + 2) % 3)));
-    s.radius = std::fabs(_radius) * cross;
-    float halfLength = std::max(std::fabs(_height) * 0.5f * alongLen, s.radius);
-    Vector3 dir = alongLen > 1e-9f ? along / alongLen : Vector3(0, 1, 0);
-    s.a = centre - dir * (halfLength - s.radius);
-    s.b = centre + dir * (halfLength - s.radius);
+    switch (l.kind) {
+        case LocalShape::Box:
+            s.kind = geom::ShapeKind::Box;
+            s.a = Vector3(m * Vector4(l.center, 1));
+            for (int k = 0; k < 3; ++k) {
+                Vector3 col = Column(m, k);
+                float len = glm::length(col);
+                s.axis[k] = len > 1e-9f ? col / len : Vector3(k == 0, k == 1, k == 2);
+                s.half[k] = std::fabs(l.size[k]) * 0.5f * len;
+            }
+            break;
+        case LocalShape::Sphere: {
+            s.kind = geom::ShapeKind::Capsule;
+            s.a = s.b = Vector3(m * Vector4(l.center, 1));
+            float scale =
+                std::max({glm::length(Column(m, 0)), glm::length(Column(m, 1)), glm::length(Column(m, 2))});
+            s.radius = std::fabs(l.radius) * scale;
+            break;
+        }
+        case LocalShape::Capsule: {
+            s.kind = geom::ShapeKind::Capsule;
+            const int k = std::clamp(l.direction, 0, 2);
+            Vector3 centre = Vector3(m * Vector4(l.center, 1));
+            Vector3 along = Column(m, k);
+            float alongLen = glm::length(along);
+            // The radius scales with the larger of the two cross axes, the length with the
+            // capsule's axis.
+            float cross = std::max(glm::length(Column(m, (k + 1) % 3)), glm::length(Column(m, (k + 2) % 3)));
+            s.radius = std::fabs(l.radius) * cross;
+            float halfLength = std::max(std::fabs(l.height) * 0.5f * alongLen, s.radius);
+            Vector3 dir = alongLen > 1e-9f ? along / alongLen : Vector3(0, 1, 0);
+            s.a = centre - dir * (halfLength - s.radius);
+            s.b = centre + dir * (halfLength - s.radius);
+            break;
+        }
+    }
     return s;
+}
+
+Vector3 Collider::GetBoundsMin() const {
+    return CurrentShape().lo;
+}
+
+Vector3 Collider::GetBoundsMax() const {
+    return CurrentShape().hi;
+}
+
+const geom::WorldShape& Collider::CurrentShape() const {
+    // While enabled the shape lives in the physics system's table; it is copied back here when
+    // the collider leaves it.
+    if (const PhysicsSystem* s = slot_ >= 0 ? System() : nullptr)
+        if (const geom::WorldShape* shape = s->ShapeOf(*this))
+            return *shape;
+    return shape_;
 }
 
 }  // namespace engine

@@ -32,10 +32,25 @@ class Collider : public Component {
     /// The body this collider belongs to, or nullptr for a still collider.
     Rigidbody* GetAttachedRigidbody() const;
     /// World bounds as the physics last saw them (after a step or a query's sync).
-    Vector3 GetBoundsMin() const { return shape_.lo; }
-    Vector3 GetBoundsMax() const { return shape_.hi; }
+    Vector3 GetBoundsMin() const;
+    Vector3 GetBoundsMax() const;
+
+    /// The shape's own values, before a transform places it.
+    struct LocalShape {
+        enum Kind : std::uint8_t { Box, Sphere, Capsule } kind = Capsule;
+        Vector3 center{0};
+        Vector3 size{1};    // box
+        float radius = 0;   // sphere, capsule
+        float height = 0;   // capsule
+        int direction = 1;  // capsule
+    };
+    virtual LocalShape GetLocalShape() const = 0;
+    /// A shape placed in world space by a local-to-world matrix.
+    static geom::WorldShape PlaceShape(const LocalShape& local, const Matrix4& localToWorld);
     /// The collider's shape in world space for this local-to-world matrix.
-    virtual geom::WorldShape ComputeWorldShape(const Matrix4& localToWorld) const = 0;
+    geom::WorldShape ComputeWorldShape(const Matrix4& localToWorld) const {
+        return PlaceShape(GetLocalShape(), localToWorld);
+    }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -52,7 +67,8 @@ class Collider : public Component {
     friend class PhysicsSystem;
     std::int32_t slot_ = -1;  // index in the physics system's tables while enabled
     std::uint32_t id_ = 0;
-    geom::WorldShape shape_;
+    const geom::WorldShape& CurrentShape() const;
+    geom::WorldShape shape_;  // the last one the physics saw, while not enabled
 };
 
 class BoxCollider : public Collider {
@@ -62,7 +78,7 @@ class BoxCollider : public Collider {
     BoxCollider() = default;
     Vector3 GetSize() const { return _size; }
     void SetSize(const Vector3& size);
-    geom::WorldShape ComputeWorldShape(const Matrix4& localToWorld) const override;
+    LocalShape GetLocalShape() const override;
 
   private:
     Vector3 _size{1};
@@ -75,7 +91,7 @@ class SphereCollider : public Collider {
     SphereCollider() = default;
     float GetRadius() const { return _radius; }
     void SetRadius(float radius);
-    geom::WorldShape ComputeWorldShape(const Matrix4& localToWorld) const override;
+    LocalShape GetLocalShape() const override;
 
   private:
     float _radius = 0.5f;
@@ -94,7 +110,7 @@ class CapsuleCollider : public Collider {
     /// Axis of the capsule in local space: 0 = x, 1 = y, 2 = z.
     int GetDirection() const { return _direction; }
     void SetDirection(int axis);
-    geom::WorldShape ComputeWorldShape(const Matrix4& localToWorld) const override;
+    LocalShape GetLocalShape() const override;
 
   private:
     float _radius = 0.5f;

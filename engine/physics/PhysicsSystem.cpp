@@ -91,10 +91,25 @@ int Depth(const GameObject* g) {
 
 struct PhysicsSystem::ColliderRec {
     Collider* collider = nullptr;
+    // The collider's transform and object never change: kept here, the step reads them without
+    // a trip through the collider first.
+    Transform* transform = nullptr;
+    GameObject* object = nullptr;
+    std::uint32_t id = 0;
+    // What the collider's values were when last marked changed: a step does not visit the
+    // collider itself while they stay.
+    Collider::LocalShape local;
+    bool trigger = false;
     std::uint32_t tfVersion = 0;
     bool shapeDirty = true;
     Rigidbody* owner = nullptr;
     bool ownerStale = true;  // a body came or went where it may own this collider
+    // Of the owner, so that the step need not visit it: its slot (kept when bodies move up in
+    // the table), its id, and whether it sits on the collider's own object (then its pose is
+    // the transform the step reads for the shape anyway).
+    std::int32_t ownerSlot = -1;
+    std::uint32_t ownerId = 0;
+    bool ownerOnSelf = false;
     std::uint32_t ownerVersion = 0;
     // A still solid collider's own Bullet object (only while the simulation runs).
     std::unique_ptr<btCollisionShape> btShape;
@@ -105,6 +120,11 @@ struct PhysicsSystem::ColliderRec {
 
 struct PhysicsSystem::BodyRec {
     Rigidbody* body = nullptr;
+    // The body's IsDynamic(), kept up to date by BodyChanged: the step's loops over all bodies
+    // read it here instead of visiting each body.
+    bool dynamic = false;
+    bool moveQueued = false;     // in moves_
+    std::uint32_t poseStep = 0;  // the step whose pose lastPos holds
     std::unique_ptr<btCompoundShape> compound;
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     std::unique_ptr<btRigidBody> bt;
@@ -175,9 +195,9 @@ PhysicsSystem::~PhysicsSystem() {
     }
     joints_.clear();
     for (auto& b : bodies_) {
-        if (b->bt && b->inWorld)
-            bullet_->world.removeRigidBody(b->bt.get());
-        b->body->slot_ = -1;
+        if (b.bt && b.inWorld)
+            bullet_->world.removeRigidBody(b.bt.get());
+        b.body->slot_ = -1;
     }
     bodies_.clear();
     for (auto& c : colliders_) {
@@ -192,10 +212,10 @@ void PhysicsSystem::SetGravity(const Vector3& g) {
     gravity_ = g;
     bullet_->world.setGravity(ToBt(g));
     for (auto& b : bodies_) {
-        Rouse(*b);
-        if (b->bt) {
-            b->bt->setGravity(b->body->_useGravity ? ToBt(g) : btVector3(0, 0, 0));
-            b->bt->activate(true);
+        Rouse(b);
+        if (b.bt) {
+            b.bt->setGravity(b.body->_useGravity ? ToBt(g) : btVector3(0, 0, 0));
+            b.bt->activate(true);
         }
     }
 }
@@ -226,14 +246,14 @@ std::size_t PhysicsSystem::ColliderCount() const {
 std::size_t PhysicsSystem::DynamicBodyCount() const {
     std::size_t n = 0;
     for (auto& b : bodies_)
-        n += b->body->IsDynamic() ? 1 : 0;
+        n += b.body->IsDynamic() ? 1 : 0;
     return n;
 }
 
 std::size_t PhysicsSystem::SimulatedBodyCount() const {
     std::size_t n = 0;
     for (auto& b : bodies_)
-        n += b->bt && b->inWorld ? 1 : 0;
+        n += b.bt && b.inWorld ? 1 : 0;
     return n;
 }
 
@@ -255,8 +275,11 @@ void PhysicsSystem::AddCollider(Collider& c) {
     c.slot_ = std::int32_t(colliders_.size());
     ColliderRec rec;
     rec.collider = &c;
+    rec.transform = c.GetTransform();
+    rec.object = c.GetGameObject();
+    rec.id = c.id_;
     colliders_.push_back(std::move(rec));
-    shapes_.emplace_back();
+    shapes_.push_back(c.shape_);
     filters_.emplace_back();
     slotById_[c.id_] = c.slot_;
     gridValid_ = false;
@@ -268,10 +291,11 @@ void PhysicsSystem::RemoveCollider(Collider& c) {
         return;
     std::uint32_t slot = std::uint32_t(c.slot_);
     ColliderRec& rec = colliders_[slot];
+    c.shape_ = shapes_[slot];
     if (rec.btObject)
         bullet_->world.removeCollisionObject(rec.btObject.get());
     if (rec.owner && rec.owner->slot_ >= 0)
-        bodies_[std::size_t(rec.owner->slot_)]->signature = ~0ull;
+        bodies_[std::size_t(rec.owner->slot_)].signature = ~0ull;
     std::size_t last = colliders_.size() - 1;
     if (slot != last) {
         colliders_[slot] = std::move(colliders_[last]);
@@ -298,7 +322,7 @@ void PhysicsSystem::ColliderChanged(Collider& c) {
     colliders_[std::size_t(c.slot_)].shapeDirty = true;
     shapesStale_ = true;
     if (Rigidbody* o = colliders_[std::size_t(c.slot_)].owner; o && o->slot_ >= 0)
-        bodies_[std::size_t(o->slot_)]->signature = ~0ull;
+        bodies_[std::size_t(o->slot_)].signature = ~0ull;
 }
 
 void PhysicsSystem::AddBody(Rigidbody& b) {
@@ -307,12 +331,15 @@ void PhysicsSystem::AddBody(Rigidbody& b) {
     if (b.id_ == 0)
         b.id_ = NextId();
     b.slot_ = std::int32_t(bodies_.size());
-    auto rec = std::make_unique<BodyRec>();
-    rec->body = &b;
-    rec->lastPos = b.GetTransform()->GetPosition();
-    rec->lastRot = b.GetTransform()->GetRotation();
-    rec->hasLast = true;
+    BodyRec rec;
+    rec.body = &b;
+    rec.dynamic = b.IsDynamic();
+    rec.lastPos = b.GetTransform()->GetPosition();
+    rec.lastRot = b.GetTransform()->GetRotation();
+    rec.hasLast = true;
     bodies_.push_back(std::move(rec));
+    if (b.hasMovePosition_ || b.hasMoveRotation_)
+        MoveRequested(b);
     // Only colliders on the body's object and below it can have it as their nearest body.
     for (Collider* c : b.GetGameObject()->GetComponentsInChildren<Collider>(true))
         if (c->slot_ >= 0)
@@ -323,7 +350,7 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
     if (b.slot_ < 0)
         return;
     std::size_t slot = std::size_t(b.slot_);
-    BodyRec& rec = *bodies_[slot];
+    BodyRec& rec = bodies_[slot];
     SettleVelocity(rec);
     // Keep what the simulation knew, so a body that comes back carries on.
     if (rec.bt) {
@@ -333,24 +360,50 @@ void PhysicsSystem::RemoveBody(Rigidbody& b) {
         if (rec.inWorld)
             bullet_->world.removeRigidBody(rec.bt.get());
     }
+    if (rec.moveQueued)
+        moves_.erase(std::find(moves_.begin(), moves_.end(), &b));
+    Rigidbody* moved = nullptr;  // the last body, which takes the slot
     if (slot != bodies_.size() - 1) {
         bodies_[slot] = std::move(bodies_.back());
-        bodies_[slot]->body->slot_ = std::int32_t(slot);
+        moved = bodies_[slot].body;
+        moved->slot_ = std::int32_t(slot);
     }
     bodies_.pop_back();
     b.slot_ = -1;
     // Its colliders look again for the nearest body (one further up, or none).
     for (auto& c : colliders_)
         if (c.owner == &b) {
-            c.owner = nullptr;
+            SetOwner(c, nullptr);
             c.ownerStale = true;
+        } else if (c.owner == moved && moved) {
+            c.ownerSlot = std::int32_t(slot);
         }
+}
+
+void PhysicsSystem::MoveRequested(Rigidbody& b) {
+    // A body not (or not here) enabled has its move applied once it is enabled.
+    if (b.slot_ < 0 || std::size_t(b.slot_) >= bodies_.size() || bodies_[std::size_t(b.slot_)].body != &b)
+        return;
+    BodyRec& rec = bodies_[std::size_t(b.slot_)];
+    if (!rec.moveQueued) {
+        rec.moveQueued = true;
+        moves_.push_back(&b);
+    }
+}
+
+void PhysicsSystem::SetOwner(ColliderRec& rec, Rigidbody* owner) {
+    rec.owner = owner;
+    rec.ownerSlot = owner ? owner->slot_ : -1;
+    rec.ownerId = owner ? owner->id_ : 0;
+    rec.ownerOnSelf = owner && owner->GetGameObject() == rec.object;
 }
 
 void PhysicsSystem::BodyChanged(Rigidbody& b) {
     if (b.slot_ < 0)
         return;
-    bodies_[std::size_t(b.slot_)]->signature = ~0ull;
+    BodyRec& rec = bodies_[std::size_t(b.slot_)];
+    rec.signature = ~0ull;
+    rec.dynamic = b.IsDynamic();
 }
 
 void PhysicsSystem::AddJoint(CharacterJoint& j) {
@@ -385,6 +438,13 @@ void PhysicsSystem::JointChanged(CharacterJoint& j) {
         rec.bt.reset();
     }
     rec.formed = false;
+}
+
+const geom::WorldShape* PhysicsSystem::ShapeOf(const Collider& c) const {
+    const std::size_t slot = std::size_t(c.slot_);
+    if (c.slot_ < 0 || slot >= colliders_.size() || colliders_[slot].collider != &c)
+        return nullptr;
+    return &shapes_[slot];
 }
 
 Collider* PhysicsSystem::ById(std::uint32_t id) const {
@@ -438,7 +498,7 @@ void PhysicsSystem::SettleVelocity(const BodyRec& rec) const {
 
 Vector3 PhysicsSystem::BodyVelocity(const Rigidbody& b) const {
     if (b.slot_ >= 0) {
-        const BodyRec& rec = *bodies_[std::size_t(b.slot_)];
+        const BodyRec& rec = bodies_[std::size_t(b.slot_)];
         SettleVelocity(rec);
         if (rec.bt && b.IsDynamic())
             return FromBt(rec.bt->getLinearVelocity());
@@ -448,13 +508,13 @@ Vector3 PhysicsSystem::BodyVelocity(const Rigidbody& b) const {
 
 void PhysicsSystem::SetBodyVelocity(Rigidbody& b, const Vector3& v) {
     if (b.slot_ >= 0) {
-        SettleVelocity(*bodies_[std::size_t(b.slot_)]);
-        Rouse(*bodies_[std::size_t(b.slot_)]);
+        SettleVelocity(bodies_[std::size_t(b.slot_)]);
+        Rouse(bodies_[std::size_t(b.slot_)]);
     }
     Vector3 masked = v * LinearMask(b._constraints);
     b.velocity_ = masked;
     if (b.slot_ >= 0)
-        if (auto& bt = bodies_[std::size_t(b.slot_)]->bt; bt && b.IsDynamic()) {
+        if (auto& bt = bodies_[std::size_t(b.slot_)].bt; bt && b.IsDynamic()) {
             bt->setLinearVelocity(ToBt(masked));
             bt->activate(true);
         }
@@ -462,7 +522,7 @@ void PhysicsSystem::SetBodyVelocity(Rigidbody& b, const Vector3& v) {
 
 Vector3 PhysicsSystem::BodyAngularVelocity(const Rigidbody& b) const {
     if (b.slot_ >= 0) {
-        const BodyRec& rec = *bodies_[std::size_t(b.slot_)];
+        const BodyRec& rec = bodies_[std::size_t(b.slot_)];
         SettleVelocity(rec);
         if (rec.bt && b.IsDynamic())
             return FromBt(rec.bt->getAngularVelocity());
@@ -472,13 +532,13 @@ Vector3 PhysicsSystem::BodyAngularVelocity(const Rigidbody& b) const {
 
 void PhysicsSystem::SetBodyAngularVelocity(Rigidbody& b, const Vector3& w) {
     if (b.slot_ >= 0) {
-        SettleVelocity(*bodies_[std::size_t(b.slot_)]);
-        Rouse(*bodies_[std::size_t(b.slot_)]);
+        SettleVelocity(bodies_[std::size_t(b.slot_)]);
+        Rouse(bodies_[std::size_t(b.slot_)]);
     }
     Vector3 masked = w * AngularMask(b._constraints);
     b.angularVelocity_ = masked;
     if (b.slot_ >= 0)
-        if (auto& bt = bodies_[std::size_t(b.slot_)]->bt; bt && b.IsDynamic()) {
+        if (auto& bt = bodies_[std::size_t(b.slot_)].bt; bt && b.IsDynamic()) {
             bt->setAngularVelocity(ToBt(masked));
             bt->activate(true);
         }
@@ -490,8 +550,8 @@ void PhysicsSystem::AddBodyForce(Rigidbody& b, const Vector3& force, const Vecto
         return;  // a body that follows its transform takes no forces
     const float mass = b._mass > 0 ? b._mass : 1.0f;
     if (b.slot_ >= 0)
-        Rouse(*bodies_[std::size_t(b.slot_)]);
-    btRigidBody* bt = b.slot_ >= 0 ? bodies_[std::size_t(b.slot_)]->bt.get() : nullptr;
+        Rouse(bodies_[std::size_t(b.slot_)]);
+    btRigidBody* bt = b.slot_ >= 0 ? bodies_[std::size_t(b.slot_)].bt.get() : nullptr;
     Vector3 rel = position ? *position - b.GetPosition() : Vector3(0);
     switch (mode) {
         case ForceMode::Force:
@@ -523,8 +583,8 @@ void PhysicsSystem::AddBodyTorque(Rigidbody& b, const Vector3& torque, ForceMode
     if (!b.IsDynamic())
         return;
     if (b.slot_ >= 0)
-        Rouse(*bodies_[std::size_t(b.slot_)]);
-    btRigidBody* bt = b.slot_ >= 0 ? bodies_[std::size_t(b.slot_)]->bt.get() : nullptr;
+        Rouse(bodies_[std::size_t(b.slot_)]);
+    btRigidBody* bt = b.slot_ >= 0 ? bodies_[std::size_t(b.slot_)].bt.get() : nullptr;
     if (mode == ForceMode::Force || mode == ForceMode::Acceleration) {
         b.pendingTorque_ += torque;
     } else if (bt) {
@@ -540,8 +600,8 @@ void PhysicsSystem::SleepBody(Rigidbody& b, bool sleep) {
     if (b.slot_ < 0)
         return;
     if (!sleep)
-        Rouse(*bodies_[std::size_t(b.slot_)]);
-    if (auto& bt = bodies_[std::size_t(b.slot_)]->bt) {
+        Rouse(bodies_[std::size_t(b.slot_)]);
+    if (auto& bt = bodies_[std::size_t(b.slot_)].bt) {
         if (sleep) {
             bt->setLinearVelocity(btVector3(0, 0, 0));
             bt->setAngularVelocity(btVector3(0, 0, 0));
@@ -553,10 +613,10 @@ void PhysicsSystem::SleepBody(Rigidbody& b, bool sleep) {
 }
 
 bool PhysicsSystem::BodySleeping(const Rigidbody& b) const {
-    if (b.slot_ >= 0 && bodies_[std::size_t(b.slot_)]->fallen)
+    if (b.slot_ >= 0 && bodies_[std::size_t(b.slot_)].fallen)
         return true;
     if (b.slot_ >= 0)
-        if (auto& bt = bodies_[std::size_t(b.slot_)]->bt; bt && b.IsDynamic())
+        if (auto& bt = bodies_[std::size_t(b.slot_)].bt; bt && b.IsDynamic())
             return bt->getActivationState() == ISLAND_SLEEPING;
     return b.sleepRequest_;
 }
@@ -570,60 +630,74 @@ namespace {
 constexpr std::size_t kAhead = 8;
 }  // namespace
 
-void PhysicsSystem::UpdateShapes(bool all) {
+void PhysicsSystem::RecordPose(BodyRec& rec, const Transform& t) {
+    // A body that follows its transform moves as its transform moved this step.
+    const float dt = lastDt_;
+    if (rec.hasLast && dt > 0) {
+        rec.fromPos = rec.lastPos;
+        rec.fromRot = rec.lastRot;
+        rec.velocityDt = dt;
+        rec.velocityPending = true;
+    }
+    rec.lastPos = t.GetPosition();
+    rec.lastRot = t.GetRotation();
+    rec.hasLast = true;
+    rec.poseStep = step_;
+}
+
+void PhysicsSystem::UpdateShapes(bool all, bool recordPoses) {
     const std::size_t n = colliders_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            Prefetch(colliders_[i + kAhead].collider);
         if (i + kAhead / 2 < n) {
             const ColliderRec& ahead = colliders_[i + kAhead / 2];
-            Prefetch(ahead.collider->GetGameObject());
-            Prefetch(ahead.owner);
+            Prefetch(ahead.object);
+            ahead.transform->PrefetchPose();
         }
-        if (i + kAhead / 4 < n)
-            colliders_[i + kAhead / 4].collider->GetTransform()->PrefetchPose();
         ColliderRec& rec = colliders_[i];
         Collider& c = *rec.collider;
-        const Transform& t = *c.GetTransform();
+        const Transform& t = *rec.transform;
         std::uint32_t v = t.Version();
+        if (rec.shapeDirty) {
+            rec.local = c.GetLocalShape();
+            rec.trigger = c._isTrigger;
+        }
         if (all || rec.shapeDirty || v != rec.tfVersion) {
-            geom::WorldShape s = c.ComputeWorldShape(t.LocalToWorld());
+            geom::WorldShape s = Collider::PlaceShape(rec.local, t.LocalToWorld());
             s.ComputeBounds();
             shapes_[i] = s;
-            c.shape_ = s;
             rec.tfVersion = v;
             rec.shapeDirty = false;
         }
         // The owner stays until bodies come or go; one found further up (or none) is looked for
         // again when the collider's transform changed, as a re-parenting changes that too.
-        if (rec.ownerStale ||
-            (rec.ownerVersion != v && (!rec.owner || rec.owner->GetGameObject() != c.GetGameObject()))) {
-            rec.owner = FindOwner(c);
+        if (rec.ownerStale || (rec.ownerVersion != v && !rec.ownerOnSelf)) {
+            SetOwner(rec, FindOwner(c));
             rec.ownerStale = false;
             rec.ownerVersion = v;
         }
+        if (recordPoses && rec.ownerOnSelf) {
+            BodyRec& body = bodies_[std::size_t(rec.ownerSlot)];
+            if (!body.dynamic && body.poseStep != step_)
+                RecordPose(body, t);
+        }
         ContactFilter& f = filters_[i];
-        f.id = c.id_;
-        f.body = rec.owner ? rec.owner->id_ : 0;
-        f.layer = std::uint8_t(c.GetGameObject()->GetLayer() & 31);
-        f.trigger = c._isTrigger;
+        f.id = rec.id;
+        f.body = rec.ownerId;
+        f.layer = std::uint8_t(rec.object->GetLayer() & 31);
+        f.trigger = rec.trigger;
     }
     shapesStale_ = false;
 }
 
-void PhysicsSystem::ApplyMoves(float dt) {
-    const std::size_t n = bodies_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            Prefetch(bodies_[i + kAhead].get());
-        if (i + kAhead / 2 < n)
-            Prefetch(bodies_[i + kAhead / 2]->body);
-        if (i + kAhead / 4 + 1 < n)
-            Prefetch(bodies_[i + kAhead / 4 + 1]->body->GetGameObject());
-        if (i + kAhead / 4 < n)
-            bodies_[i + kAhead / 4]->body->GetTransform()->PrefetchPose();
-        BodyRec& rec = *bodies_[i];
-        Rigidbody& b = *rec.body;
+void PhysicsSystem::ApplyMoves() {
+    if (moves_.empty())
+        return;
+    // In the order of the table, as a body moved under another that moves lands where the last
+    // of the two calls puts it.
+    std::sort(moves_.begin(), moves_.end(),
+              [](const Rigidbody* x, const Rigidbody* y) { return x->slot_ < y->slot_; });
+    for (Rigidbody* bp : moves_) {
+        Rigidbody& b = *bp;
         Transform& t = *b.GetTransform();
         if (b.hasMovePosition_ && b.hasMoveRotation_)
             t.SetPositionAndRotation(b.movePosition_, b.moveRotation_);
@@ -632,20 +706,19 @@ void PhysicsSystem::ApplyMoves(float dt) {
         else if (b.hasMoveRotation_)
             t.SetRotation(b.moveRotation_);
         b.hasMovePosition_ = b.hasMoveRotation_ = false;
-        if (!b.IsDynamic()) {
-            // A body that follows its transform moves as its transform moved this step.
-            Vector3 p = t.GetPosition();
-            Quaternion q = t.GetRotation();
-            if (rec.hasLast && dt > 0) {
-                rec.fromPos = rec.lastPos;
-                rec.fromRot = rec.lastRot;
-                rec.velocityDt = dt;
-                rec.velocityPending = true;
-            }
-            rec.lastPos = p;
-            rec.lastRot = q;
-            rec.hasLast = true;
-        }
+        bodies_[std::size_t(b.slot_)].moveQueued = false;
+    }
+    moves_.clear();
+}
+
+void PhysicsSystem::RecordRemainingPoses() {
+    // Bodies without a collider of their own object, whose pose the shape pass did not read.
+    const std::size_t n = bodies_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        BodyRec& rec = bodies_[i];
+        if (rec.dynamic || rec.poseStep == step_)
+            continue;
+        RecordPose(rec, *rec.body->GetTransform());
     }
 }
 
@@ -661,8 +734,7 @@ void PhysicsSystem::RetireFallenBodies() {
     }
     if (!std::isfinite(floor))
         return;  // nothing to fall past: free fall is all there is
-    for (auto& recPtr : bodies_) {
-        BodyRec& rec = *recPtr;
+    for (BodyRec& rec : bodies_) {
         if (rec.fallen || !rec.bt || !rec.inWorld || !rec.wasDynamic || !rec.body->IsDynamic())
             continue;
         float top = -std::numeric_limits<float>::infinity();
@@ -691,11 +763,11 @@ void PhysicsSystem::RetireFallenBodies() {
 
 void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
     for (auto& b : bodies_)
-        b->nearDynamic = false;
+        b.nearDynamic = false;
     // Ends of joints always take part.
     for (auto& j : joints_)
         if (Rigidbody* other = j->joint->_connectedBody.Get(); other && other->slot_ >= 0)
-            bodies_[std::size_t(other->slot_)]->nearDynamic = true;
+            bodies_[std::size_t(other->slot_)].nearDynamic = true;
 
     // Where each simulated body may reach within the step, with room to spare, binned into a
     // coarse grid in all three axes: bodies that fall or fly in a heap share columns of the
@@ -705,7 +777,7 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
     Vector3 allLo(std::numeric_limits<float>::infinity()), allHi(-std::numeric_limits<float>::infinity());
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Rigidbody* owner = colliders_[i].owner;
-        if (!owner || owner->slot_ < 0 || !owner->IsDynamic() || bodies_[std::size_t(owner->slot_)]->fallen)
+        if (!owner || owner->slot_ < 0 || !owner->IsDynamic() || bodies_[std::size_t(owner->slot_)].fallen)
             continue;
         const float reach = 1.0f + glm::length(BodyVelocity(*owner)) * dt * 2;
         NearBox box{shapes_[i].lo - Vector3(reach), shapes_[i].hi + Vector3(reach)};
@@ -757,7 +829,7 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
         Rigidbody* o = colliders_[k].owner;
         if (!o || o->slot_ < 0 || o->IsDynamic())
             continue;
-        BodyRec& rec = *bodies_[std::size_t(o->slot_)];
+        BodyRec& rec = bodies_[std::size_t(o->slot_)];
         const geom::WorldShape& s = shapes_[k];
         if (rec.nearDynamic || s.lo.x > allHi.x || allLo.x > s.hi.x || s.lo.y > allHi.y || allLo.y > s.hi.y ||
             s.lo.z > allHi.z || allLo.z > s.hi.z)
@@ -794,18 +866,19 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
 
 void PhysicsSystem::OnFixedStep(float dt) {
     lastDt_ = dt;
-    ApplyMoves(dt);
+    ++step_;
+    ApplyMoves();
 
     // A fallen body that game code moved takes part again (a push or a wake-up call already
     // brought it back); the simulation only runs for dynamic bodies that are not fallen.
     bool simulate = false;
     for (auto& b : bodies_)
-        if (b->body->IsDynamic()) {
-            Rigidbody& body = *b->body;
-            if (b->fallen && (body.GetTransform()->Version() != b->tfVersion ||
-                              body.pendingForce_ != Vector3(0) || body.pendingTorque_ != Vector3(0)))
-                Rouse(*b);
-            simulate = simulate || !b->fallen;
+        if (b.dynamic) {
+            Rigidbody& body = *b.body;
+            if (b.fallen && (body.GetTransform()->Version() != b.tfVersion ||
+                             body.pendingForce_ != Vector3(0) || body.pendingTorque_ != Vector3(0)))
+                Rouse(b);
+            simulate = simulate || !b.fallen;
         }
     if (roused_) {
         // A body woken wakes the bodies joined to it, and theirs: a ragdoll comes back whole.
@@ -816,8 +889,8 @@ void PhysicsSystem::OnFixedStep(float dt) {
                 Rigidbody* other = j->joint->_connectedBody.Get();
                 if (!a || !other || a->slot_ < 0 || other->slot_ < 0)
                     continue;
-                BodyRec& ra = *bodies_[std::size_t(a->slot_)];
-                BodyRec& rb = *bodies_[std::size_t(other->slot_)];
+                BodyRec& ra = bodies_[std::size_t(a->slot_)];
+                BodyRec& rb = bodies_[std::size_t(other->slot_)];
                 if (ra.fallen != rb.fallen) {
                     Rouse(ra);
                     Rouse(rb);
@@ -828,13 +901,14 @@ void PhysicsSystem::OnFixedStep(float dt) {
         roused_ = false;
     }
 
-    UpdateShapes(false);
+    UpdateShapes(false, true);
+    RecordRemainingPoses();
 
     if (simulate) {
         btDiscreteDynamicsWorld& world = bullet_->world;
         // Bodies: gather their solid colliders, rebuild compounds whose make-up changed.
         for (auto& b : bodies_)
-            b->colliders.clear();
+            b.colliders.clear();
         for (std::uint32_t i = 0; i < colliders_.size(); ++i) {
             ColliderRec& rec = colliders_[i];
             if (rec.collider->_isTrigger) {
@@ -849,7 +923,7 @@ void PhysicsSystem::OnFixedStep(float dt) {
                     world.removeCollisionObject(rec.btObject.get());
                     rec.btObject.reset();
                 }
-                bodies_[std::size_t(rec.owner->slot_)]->colliders.push_back(i);
+                bodies_[std::size_t(rec.owner->slot_)].colliders.push_back(i);
                 continue;
             }
             // A still collider: its own object, moved when its transform moved.
@@ -878,11 +952,11 @@ void PhysicsSystem::OnFixedStep(float dt) {
 
         RetireFallenBodies();
         MarkBodiesNearDynamic(dt);
-        for (auto& recPtr : bodies_) {
-            BodyRec& rec = *recPtr;
+        for (BodyRec& rec : bodies_) {
             Rigidbody& b = *rec.body;
             Transform& t = *b.GetTransform();
             const bool dynamic = b.IsDynamic();
+            rec.dynamic = dynamic;
             if (dynamic && rec.fallen)
                 continue;
             if (!dynamic && !rec.nearDynamic) {
@@ -1003,16 +1077,16 @@ void PhysicsSystem::OnFixedStep(float dt) {
             CharacterJoint& cj = *j.joint;
             Rigidbody* a = cj.GetComponent<Rigidbody>();
             Rigidbody* other = cj._connectedBody.Get();
-            if (!a || a->slot_ < 0 || !a->IsDynamic() || !bodies_[std::size_t(a->slot_)]->bt ||
-                bodies_[std::size_t(a->slot_)]->fallen)
+            if (!a || a->slot_ < 0 || !a->IsDynamic() || !bodies_[std::size_t(a->slot_)].bt ||
+                bodies_[std::size_t(a->slot_)].fallen)
                 continue;
             // An end that left the simulation does not pin the other to where it was: the joint
             // waits until both take part again.
-            if (other && other->slot_ >= 0 && bodies_[std::size_t(other->slot_)]->fallen)
+            if (other && other->slot_ >= 0 && bodies_[std::size_t(other->slot_)].fallen)
                 continue;
-            if (other && (other->slot_ < 0 || !bodies_[std::size_t(other->slot_)]->bt))
+            if (other && (other->slot_ < 0 || !bodies_[std::size_t(other->slot_)].bt))
                 other = nullptr;
-            btRigidBody& ba = *bodies_[std::size_t(a->slot_)]->bt;
+            btRigidBody& ba = *bodies_[std::size_t(a->slot_)].bt;
             if (!j.formed || j.formedA != a || j.formedB != other) {
                 Transform& ta = *a->GetTransform();
                 Vector3 anchorWorld = ta.TransformPoint(cj._anchor);
@@ -1031,7 +1105,7 @@ void PhysicsSystem::OnFixedStep(float dt) {
                                   third.z);
                 btTransform worldFrame(basis, ToBt(anchorWorld));
                 j.frameA = ba.getWorldTransform().inverse() * worldFrame;
-                btTransform bWorld = other ? bodies_[std::size_t(other->slot_)]->bt->getWorldTransform()
+                btTransform bWorld = other ? bodies_[std::size_t(other->slot_)].bt->getWorldTransform()
                                            : btTransform::getIdentity();
                 if (!cj._autoConfigureConnectedAnchor) {
                     Vector3 connected = other ? other->GetTransform()->TransformPoint(cj._connectedAnchor)
@@ -1049,7 +1123,7 @@ void PhysicsSystem::OnFixedStep(float dt) {
                 j.formedB = other;
             }
             if (other)
-                j.bt = std::make_unique<btConeTwistConstraint>(ba, *bodies_[std::size_t(other->slot_)]->bt,
+                j.bt = std::make_unique<btConeTwistConstraint>(ba, *bodies_[std::size_t(other->slot_)].bt,
                                                                j.frameA, j.frameB);
             else
                 j.bt = std::make_unique<btConeTwistConstraint>(ba, j.frameA);
@@ -1064,15 +1138,15 @@ void PhysicsSystem::OnFixedStep(float dt) {
         // Write the poses back, parents before children so that a child's world pose stands.
         std::vector<std::pair<int, BodyRec*>> order;
         for (auto& b : bodies_)
-            if (b->wasDynamic && b->bt)
-                order.emplace_back(Depth(b->body->GetGameObject()), b.get());
+            if (b.wasDynamic && b.bt)
+                order.emplace_back(Depth(b.body->GetGameObject()), &b);
         std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
         for (auto& [depth, rec] : order) {
             const btTransform& x = rec->bt->getWorldTransform();
             rec->body->GetTransform()->SetPositionAndRotation(FromBt(x.getOrigin()), FromBt(x.getRotation()));
         }
         for (auto& b : bodies_)
-            b->tfVersion = b->body->GetTransform()->Version();
+            b.tfVersion = b.body->GetTransform()->Version();
         UpdateShapes(false);
     }
 
@@ -1169,7 +1243,11 @@ void PhysicsSystem::DeliverSide(Collider& self, Collider& other, bool enter, boo
         Vector3 vb = otherBody ? BodyVelocity(*otherBody) : Vector3(0);
         collision.relativeVelocity = va - vb;
         geom::ShapeContact sc;
-        if (enter && geom::Touch(self.shape_, other.shape_, pass_.ContactOffset() + 1e-4f, &sc)) {
+        auto shapeOf = [this](const Collider& c) -> const geom::WorldShape& {
+            const geom::WorldShape* s = ShapeOf(c);
+            return s ? *s : c.shape_;
+        };
+        if (enter && geom::Touch(shapeOf(self), shapeOf(other), pass_.ContactOffset() + 1e-4f, &sc)) {
             ContactPoint cp;
             cp.point = (sc.pointOnA + sc.pointOnB) * 0.5f;
             cp.normal = sc.normal;

@@ -79,6 +79,8 @@ class PhysicsSystem : public EngineSystem {
     std::size_t SimulatedBodyCount() const;
     /// Touching pairs after the last step.
     std::size_t PairCount() const { return pass_.PairCount(); }
+    /// The world shape of a registered collider as of the last step or sync, else nullptr.
+    const geom::WorldShape* ShapeOf(const Collider& c) const;
 
     // --- Called by the components ---
     void AddCollider(Collider& c);
@@ -87,6 +89,8 @@ class PhysicsSystem : public EngineSystem {
     void AddBody(Rigidbody& b);
     void RemoveBody(Rigidbody& b);
     void BodyChanged(Rigidbody& b);
+    /// MovePosition/MoveRotation was called: the body's move is applied at the next step.
+    void MoveRequested(Rigidbody& b);
     void AddJoint(CharacterJoint& j);
     void RemoveJoint(CharacterJoint& j);
     void JointChanged(CharacterJoint& j);
@@ -109,8 +113,13 @@ class PhysicsSystem : public EngineSystem {
 
     Rigidbody* FindOwner(const Collider& c) const;
     void SettleVelocity(const BodyRec& rec) const;
-    void UpdateShapes(bool all);
-    void ApplyMoves(float dt);
+    /// With `recordPoses` (once a step), also takes the pose of each body that follows its
+    /// transform and owns the collider on its own object.
+    void UpdateShapes(bool all, bool recordPoses = false);
+    void RecordPose(BodyRec& rec, const Transform& t);
+    void RecordRemainingPoses();
+    void ApplyMoves();
+    void SetOwner(ColliderRec& rec, Rigidbody* owner);
     void MarkBodiesNearDynamic(float dt);
     void RetireFallenBodies();
     void Rouse(BodyRec& rec);
@@ -136,6 +145,8 @@ class PhysicsSystem : public EngineSystem {
     float lastDt_ = 0.02f;
     ContactPass pass_;
     std::uint32_t nextId_ = 1;
+    std::uint32_t step_ = 0;         // counts steps (wraps)
+    std::vector<Rigidbody*> moves_;  // bodies with a move to apply at the next step
     bool gridValid_ = false;
     bool shapesStale_ = false;
 
@@ -145,7 +156,7 @@ class PhysicsSystem : public EngineSystem {
     std::unordered_map<std::uint32_t, std::int32_t> slotById_;
     std::vector<geom::WorldShape> shapes_;
     std::vector<ContactFilter> filters_;
-    std::vector<std::unique_ptr<BodyRec>> bodies_;
+    std::vector<BodyRec> bodies_;
     std::vector<std::unique_ptr<JointRec>> joints_;
     std::vector<ContactPair> entered_, exited_, removed_;
     std::vector<Delivery> queue_;

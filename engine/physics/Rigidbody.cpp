@@ -98,10 +98,14 @@ Quaternion Rigidbody::GetRotation() const {
 void Rigidbody::MovePosition(const Vector3& position) {
     movePosition_ = position;
     hasMovePosition_ = true;
+    if (PhysicsSystem* s = slot_ >= 0 ? System() : nullptr)
+        s->MoveRequested(*this);
 }
 void Rigidbody::MoveRotation(const Quaternion& rotation) {
     moveRotation_ = glm::normalize(rotation);
     hasMoveRotation_ = true;
+    if (PhysicsSystem* s = slot_ >= 0 ? System() : nullptr)
+        s->MoveRequested(*this);
 }
 
 void Rigidbody::Sleep() {
