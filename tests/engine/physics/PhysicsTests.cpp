@@ -536,6 +536,95 @@ TEST_F(PhysicsTest, KinematicMoveTakesEffectAtTheNextStep) {
     EXPECT_NEAR(rb->GetVelocity().z, 1 / kStep, 1e-2);
 }
 
+TEST_F(PhysicsTest, KinematicBodiesReportTheirStepMoveWhereverTheirCollidersSit) {
+    // Bodies with their collider on their own object, only on a child, or with none at all. The
+    // second one goes away midway, so that the last body takes its place in the system's table,
+    // and a new body without a collider comes after them.
+    struct Case {
+        const char* name;
+        int colliders;  // 0 none, 1 on the object, 2 on a child only
+        Vector3 step;   // moved by this much each step
+    };
+    const Case cases[] = {{"Own", 1, {1, 0, 0}},   {"Gone", 1, {0, 0, 1}},  {"Child", 2, {0, 0.5f, 0}},
+                          {"Bare", 0, {0, 0, -2}}, {"Last", 1, {-1, 0, 1}}, {"Late", 0, {0, 3, 0}}};
+    std::vector<Rigidbody*> bodies;
+    auto add = [&](const Case& c) {
+        GameObject* go = GameObject::Create(c.name);
+        if (c.colliders == 1)
+            go->AddComponent<SphereCollider>();
+        if (c.colliders == 2)
+            MakeBox(std::string(c.name) + "Box", Vector3(0), Vector3(1), false, go->GetTransform());
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(true);
+        bodies.push_back(rb);
+    };
+    for (int i = 0; i < 5; ++i)
+        add(cases[i]);
+    for (int frame = 0; frame < 6; ++frame) {
+        if (frame == 3) {
+            bodies[1]->GetGameObject()->SetActive(false);
+            add(cases[5]);
+        }
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            Transform* t = bodies[i]->GetTransform();
+            t->SetPosition(t->GetPosition() + cases[i].step);
+        }
+        Step();
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            if (i != 1 || frame < 3) {
+                EXPECT_NEAR(glm::length(bodies[i]->GetVelocity() - cases[i].step / kStep), 0, 1e-3)
+                    << cases[i].name << " frame " << frame;
+            }
+    }
+    // Standing still: no velocity.
+    Step();
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        if (i != 1) {
+            EXPECT_NEAR(glm::length(bodies[i]->GetVelocity()), 0, 1e-4) << cases[i].name;
+        }
+}
+
+TEST_F(PhysicsTest, AMoveAskedOfABodyThatIsNotEnabledWaitsForIt) {
+    GameObject* a = MakeUnit("A", Vector3(0));
+    GameObject* b = MakeUnit("B", Vector3(5, 0, 0));
+    auto* ra = a->GetComponent<Rigidbody>();
+    auto* rb = b->GetComponent<Rigidbody>();
+    Step();
+    // A's move is asked, then its body is disabled before the step: the move waits.
+    ra->MovePosition(Vector3(0, 0, 3));
+    ra->SetEnabled(false);
+    // B is destroyed with a move pending: the step carries on without it.
+    rb->MovePosition(Vector3(9, 0, 0));
+    world.Destroy(b);
+    Step();
+    EXPECT_EQ(a->GetTransform()->GetPosition(), Vector3(0));
+    ra->SetEnabled(true);
+    Step();
+    EXPECT_NEAR(glm::length(a->GetTransform()->GetPosition() - Vector3(0, 0, 3)), 0, 1e-6);
+}
+
+TEST_F(PhysicsTest, ACollidersBoundsFollowItsStepsAndStayWhenItIsDisabled) {
+    GameObject* go = MakeUnit("Unit", Vector3(0));
+    auto* cap = go->GetComponent<CapsuleCollider>();
+    Step();
+    EXPECT_NEAR(glm::length(cap->GetBoundsMin() - Vector3(-0.25f, 0, -0.25f)), 0, 1e-5);
+    EXPECT_NEAR(glm::length(cap->GetBoundsMax() - Vector3(0.25f, 1, 0.25f)), 0, 1e-5);
+    go->GetTransform()->SetPosition(Vector3(2, 0, 0));
+    cap->SetRadius(0.5f);
+    Step();
+    EXPECT_NEAR(glm::length(cap->GetBoundsMin() - Vector3(1.5f, 0, -0.5f)), 0, 1e-5);
+    // Disabled and moved on: the bounds are the last the physics saw, also once enabled again
+    // until the next step.
+    cap->SetEnabled(false);
+    go->GetTransform()->SetPosition(Vector3(7, 0, 0));
+    Step();
+    EXPECT_NEAR(glm::length(cap->GetBoundsMax() - Vector3(2.5f, 1, 0.5f)), 0, 1e-5);
+    cap->SetEnabled(true);
+    EXPECT_NEAR(glm::length(cap->GetBoundsMax() - Vector3(2.5f, 1, 0.5f)), 0, 1e-5);
+    Step();
+    EXPECT_NEAR(glm::length(cap->GetBoundsMax() - Vector3(7.5f, 1, 0.5f)), 0, 1e-5);
+}
+
 TEST_F(PhysicsTest, ScenesDeclareCollidersBodiesAndJoints) {
     const char* scene = R"({"objects":[
       {"id":"ground","name":"Ground","position":[0,-0.5,0],
