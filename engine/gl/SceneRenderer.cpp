@@ -1543,7 +1543,11 @@ void SceneRenderer::OnRender() {
             glUniform1i(im.litU.texture, 1);
         };
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sv.on ? im.shadowTexture : 0);
+        // A map nothing was cast into this frame is not bound: the receivers' look-ups all fall
+        // outside its empty region, and a software rasteriser still pays for the sampler where a
+        // branch skips it.
+        const bool mapDrawn = sv.on && scissor[2] > 0;
+        glBindTexture(GL_TEXTURE_2D, mapDrawn ? im.shadowTexture : 0);
         int lastState = -1;
 
         // Bodies (opaque, ray cast): near ones first, which write each pixel's true depth, then
