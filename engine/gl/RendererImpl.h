@@ -261,6 +261,11 @@ struct SceneRenderer::Impl {
     bool PushBlob(const Vector3& a, const Vector3& b, float radius, float ground, const Vector3& light,
                   const std::array<Vector4, 6>& planes);
     void DrawBlobs(RenderStats& stats);
+    /// Appends a distant part's triangle (three corners) to the stream.
+    void PushFarBody(const BodyInstance& part);
+    /// Draws distant parts from their first corner in the stream.
+    void DrawFarBodies(std::size_t firstVertex, std::size_t count, RenderStats& stats);
+    void BindBodyStream(std::size_t firstVertex);
 
     // The UI and particle passes (UiRenderer.cpp).
     void DrawCanvases(const Camera* camera, bool worldSpace, const Matrix4& viewProj, RenderStats& stats,

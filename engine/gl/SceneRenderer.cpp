@@ -711,25 +711,27 @@ void SceneRenderer::Impl::PushBody(const BodyInstance& part) {
             {ndc, part.row0, part.row1, part.row2, part.color, part.params, part.depth, part.sun});
 }
 
+void SceneRenderer::Impl::PushFarBody(const BodyInstance& part) {
+    // The right triangle over the rectangle's lower left corner whose long side passes through the
+    // upper right one: twice the rectangle's area, and the ray cast is the same on it (what the
+    // vertex stage interpolates is affine in the pixel's position).
+    const Vector4& r = part.rect;
+    for (const Vector2& ndc :
+         {Vector2(r.x, r.y), Vector2(2.0f * r.z - r.x, r.y), Vector2(r.x, 2.0f * r.w - r.y)})
+        bodyStream.push_back(
+            {ndc, part.row0, part.row1, part.row2, part.color, part.params, part.depth, part.sun});
+}
+
 void SceneRenderer::Impl::UploadBodies() {
     bodyStream.clear();
     std::size_t parts = 0, longest = 0;
-    for (int program = 0; program < kBodyLitPrograms; ++program) {
+    for (int program = 0; program < kBodyShapes; ++program) {
         const auto i = static_cast<std::size_t>(program);
         bodyOffset[i] = parts;
         parts += bodies[i].size();
         longest = std::max(longest, bodies[i].size());
-        if (program < kBodyShapes) {
-            for (const BodyInstance& part : bodies[i])
-                PushBody(part);
-            continue;
-        }
-        bodyOrder.clear();
-        for (std::size_t k = 0; k < bodies[i].size(); ++k)
-            bodyOrder.emplace_back(bodies[i][k].depth, static_cast<std::uint32_t>(k));
-        std::sort(bodyOrder.begin(), bodyOrder.end());
-        for (const auto& [depth, k] : bodyOrder)
-            PushBody(bodies[i][k]);
+        for (const BodyInstance& part : bodies[i])
+            PushBody(part);
     }
     for (int shape = 0; shape < kBodyShapes; ++shape) {
         const auto i = static_cast<std::size_t>(shape);
@@ -738,6 +740,19 @@ void SceneRenderer::Impl::UploadBodies() {
         longest = std::max(longest, shadowBodies[i].size());
         for (const BodyInstance& part : shadowBodies[i])
             PushBody(part);
+    }
+    // Distant parts, near to far, one triangle each after the rectangles (their offsets count
+    // vertices): a software rasteriser's cost for parts a few pixels across goes with the
+    // triangles it sets up and bins more than with the pixels they cover.
+    for (int program = kBodyShapes; program < kBodyLitPrograms; ++program) {
+        const auto i = static_cast<std::size_t>(program);
+        bodyOffset[i] = bodyStream.size();
+        bodyOrder.clear();
+        for (std::size_t k = 0; k < bodies[i].size(); ++k)
+            bodyOrder.emplace_back(bodies[i][k].depth, static_cast<std::uint32_t>(k));
+        std::sort(bodyOrder.begin(), bodyOrder.end());
+        for (const auto& [depth, k] : bodyOrder)
+            PushFarBody(bodies[i][k]);
     }
     if (bodyStream.empty())
         return;
@@ -765,10 +780,28 @@ void SceneRenderer::Impl::UploadBodies() {
 void SceneRenderer::Impl::DrawBodies(std::size_t first, std::size_t count, RenderStats& stats) {
     if (count == 0)
         return;
+    // The list's corners start at its first part; the indices count from there.
+    BindBodyStream(first * 4);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+    stats.drawCalls++;
+    stats.batches++;
+    stats.triangles += static_cast<long long>(count) * 2;
+}
+
+void SceneRenderer::Impl::DrawFarBodies(std::size_t firstVertex, std::size_t count, RenderStats& stats) {
+    if (count == 0)
+        return;
+    BindBodyStream(firstVertex);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count * 3));
+    stats.drawCalls++;
+    stats.batches++;
+    stats.triangles += static_cast<long long>(count);
+}
+
+void SceneRenderer::Impl::BindBodyStream(std::size_t firstVertex) {
     glBindVertexArray(bodyVao);
     glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    // The list's corners start at its first part; the indices count from there.
-    const std::size_t base = first * 4 * sizeof(BodyVertex);
+    const std::size_t base = firstVertex * sizeof(BodyVertex);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(BodyVertex),
                           reinterpret_cast<void*>(base + offsetof(BodyVertex, ndc)));
     for (GLuint i = 0; i < 5; ++i)
@@ -779,10 +812,6 @@ void SceneRenderer::Impl::DrawBodies(std::size_t first, std::size_t count, Rende
                           reinterpret_cast<void*>(base + offsetof(BodyVertex, depth)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(BodyVertex),
                           reinterpret_cast<void*>(base + offsetof(BodyVertex, sun)));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
-    stats.drawCalls++;
-    stats.batches++;
-    stats.triangles += static_cast<long long>(count) * 2;
 }
 
 void SceneRenderer::Impl::ApplyState(const DrawState& s) {
@@ -1579,7 +1608,10 @@ void SceneRenderer::OnRender() {
                     glDisable(GL_CULL_FACE);
                 }
                 drewBodies = true;
-                im.DrawBodies(im.bodyOffset[program], count, stats_);
+                if (program < kBodyShapes)
+                    im.DrawBodies(im.bodyOffset[program], count, stats_);
+                else
+                    im.DrawFarBodies(im.bodyOffset[program], count, stats_);
                 stats_.instances += static_cast<long long>(count);
             }
             lastState = -1;  // the next mesh batch sets its state again

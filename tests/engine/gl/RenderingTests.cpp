@@ -349,6 +349,43 @@ TEST_F(GlTest, DistantBodiesMeetOtherGeometryAtTheirDepth) {
     EXPECT_GT(shown, 20);
 }
 
+// A distant body's parts are drawn on triangles that reach past their rectangles (and past the
+// view's edge): a body stays where it stands and paints nothing beside it, in the middle of the
+// view and where the view's edges or a corner cut it.
+TEST_F(GlTest, DistantBodiesStayWithinTheirOutlineAtTheViewsEdges) {
+    // The eye 12 away: the view is about 18.5 wide and 13.9 tall there, a unit a few dozen pixels.
+    const Vector3 places[] = {{0, 0, 0}, {9.1f, 0, 0}, {-9.1f, 6.9f, 0}, {2, -7.2f, 0}};
+    for (const Vector3& at : places) {
+        SCOPED_TRACE(testing::Message() << "unit at " << at.x << ", " << at.y);
+        World world;
+        world.NewScene("Edges");
+        Camera* cam = MakeCamera({0, 0.9f, -12}, {0, 0.9f, 0}, CameraClearFlags::SolidColor);
+        cam->backgroundColor = Color::Black();
+        MakeUnit(at, Unlit({1, 0, 0, 1}, MaterialRenderMode::Opaque));
+        auto& r = world.GetSystem<gl::SceneRenderer>();
+        world.Run(1);
+        EXPECT_EQ(r.LastFrame().bodies, 1);
+        const gl::Bitmap img = context.ReadPixels();
+        // The screen rectangle of a box around the unit (arms and feet included).
+        const Matrix4 vp = cam->ViewProjectionMatrix();
+        Vector2 lo(1e9f), hi(-1e9f);
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 p =
+                at + Vector3((i & 1) ? 0.45f : -0.45f, (i & 2) ? 1.9f : 0.0f, (i & 4) ? 0.3f : -0.3f);
+            const Vector4 c = vp * Vector4(p, 1);
+            const Vector2 s((c.x / c.w * 0.5f + 0.5f) * kWidth, (c.y / c.w * 0.5f + 0.5f) * kHeight);
+            lo = glm::min(lo, s);
+            hi = glm::max(hi, s);
+        }
+        EXPECT_GT(hi.y - lo.y, 20.0f);
+        EXPECT_LT(hi.y - lo.y, 40.0f);
+        const Counts red = CountIn(
+            img, Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, [](const Rgba& p) { return p.r > 128; }, 1.5f);
+        EXPECT_GT(red.inside, 15);
+        EXPECT_EQ(red.outside, 0);
+    }
+}
+
 // Phones and browsers give OpenGL ES 3.0, whose shading language is stricter than desktop GL's
 // (precision statements, no implicit conversions): every program the renderer builds must build
 // there too, shadows and both kinds of bodies included, and the frame must show them.
