@@ -136,7 +136,7 @@ inline constexpr int kBodyLitPrograms = 2 * kBodyShapes;
 
 /// A corner of a distant body's shadow on the ground (see the blob program): its place, its place
 /// in the frame where the shadow's ends are circles (from the first end), and there the axis to
-/// the second end and the radius, the same for the six corners of its two triangles.
+/// the second end and the radius, the same for its four corners.
 struct BlobVertex {
     Vector3 world;
     Vector2 local;
@@ -194,13 +194,15 @@ struct SceneRenderer::Impl {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
             cameraPos, shadowStrength, shadowMap, shadowRect, texture, useTexture, alphaCutoff;
     } litU{};
-    /// The shadows of small bodies on the ground, drawn in the view (six corners each).
+    /// The shadows of small bodies on the ground, drawn in the view.
     ShaderProgram blob;
     struct {
         GLint viewProj, lightViewProj, eye, ambient, sun, shadowStrength, shadowMap, shadowRect;
     } blobU{};
-    GLuint blobVao = 0, blobBuffer = 0;
-    std::size_t blobCapacity = 0;  // bytes
+    GLuint blobVao = 0, blobBuffer = 0, blobIndices = 0;
+    std::size_t blobCapacity = 0;       // bytes
+    std::size_t blobIndexCapacity = 0;  // blobs
+    /// Four corners a blob (two triangles over them, as the bodies' parts).
     std::vector<BlobVertex> blobs;
     /// Marks the pixels a blob has darkened in the stencil, so that where shadows overlap the
     /// ground darkens once; a new value for each view.

@@ -501,6 +501,8 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
 
     glGenVertexArrays(1, &blobVao);
     glBindVertexArray(blobVao);
+    glGenBuffers(1, &blobIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, blobIndices);
     glGenBuffers(1, &blobBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, blobBuffer);
     glEnableVertexAttribArray(0);
@@ -513,7 +515,7 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(BlobVertex),
                           reinterpret_cast<void*>(offsetof(BlobVertex, axis)));
     glBindVertexArray(0);
-    blobCapacity = 0;
+    blobCapacity = blobIndexCapacity = 0;
 
     EnsureShadowMap(s.shadowMapSize);
     failed = false;
@@ -569,9 +571,9 @@ void SceneRenderer::Impl::Release() {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
         }
-        GLuint buffers[] = {instanceBuffer, uiVbo,       uiIbo,      particleQuad,
-                            particleBuffer, bodyIndices, bodyBuffer, blobBuffer};
-        glDeleteBuffers(8, buffers);
+        GLuint buffers[] = {instanceBuffer, uiVbo,      uiIbo,      particleQuad, particleBuffer,
+                            bodyIndices,    bodyBuffer, blobBuffer, blobIndices};
+        glDeleteBuffers(9, buffers);
         GLuint vaos[] = {emptyVao, uiVao, particleVao, bodyVao, blobVao};
         glDeleteVertexArrays(5, vaos);
         std::vector<GLuint> tex = {white, fontTexture, shadowTexture};
@@ -600,8 +602,8 @@ void SceneRenderer::Impl::Release() {
         p.Release();
     bodyVao = bodyIndices = bodyBuffer = 0;
     bodyCapacity = bodyIndexCapacity = 0;
-    blobVao = blobBuffer = 0;
-    blobCapacity = 0;
+    blobVao = blobBuffer = blobIndices = 0;
+    blobCapacity = blobIndexCapacity = 0;
     meshes.clear();
     textures.clear();
     fonts.clear();
@@ -859,7 +861,7 @@ bool SceneRenderer::Impl::PushBlob(const Vector3& a, const Vector3& b, float rad
     };
     const BlobVertex c00 = corner(lo.x, lo.y), c10 = corner(hi.x, lo.y), c01 = corner(lo.x, hi.y),
                      c11 = corner(hi.x, hi.y);
-    blobs.insert(blobs.end(), {c00, c10, c01, c01, c10, c11});
+    blobs.insert(blobs.end(), {c00, c10, c01, c11});
     return true;
 }
 
@@ -873,9 +875,21 @@ void SceneRenderer::Impl::DrawBlobs(RenderStats& stats) {
     blobCapacity = std::max(bytes, blobCapacity);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blobCapacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), blobs.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(blobs.size()));
+    const std::size_t quads = blobs.size() / 4;
+    if (quads > blobIndexCapacity) {
+        blobIndexCapacity = std::max(quads, 2 * blobIndexCapacity);
+        std::vector<std::uint32_t> indices;
+        indices.reserve(blobIndexCapacity * 6);
+        for (std::uint32_t q = 0; q < blobIndexCapacity; ++q) {
+            const std::uint32_t v = q * 4;
+            indices.insert(indices.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
     stats.drawCalls++;
-    stats.triangles += static_cast<long long>(blobs.size() / 3);
+    stats.triangles += static_cast<long long>(quads * 2);
 }
 
 void UiBatch::Use(GLuint texture, bool coverage) {
