@@ -34,7 +34,14 @@ class GameObject final : public Object {
     void SetActive(bool active);
 
     int GetLayer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        if (layer_ != layer)
+            ++layerChanges_;
+        layer_ = layer;
+    }
+    /// Counts SetLayer calls that changed a layer, on any object: the physics re-reads layers only
+    /// when it moved (objects being built get theirs before their components are enabled).
+    static std::uint64_t LayerChanges() { return layerChanges_; }
 
     /// Adds a component; on an active object its Awake and OnEnable run inside this call.
     template <class T, class... A>
@@ -113,6 +120,7 @@ class GameObject final : public Object {
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     int layer_ = 0;
+    static inline std::uint64_t layerChanges_ = 0;
     // Suppresses lifecycle while a tree is being built by the loader or a clone.
     bool building_ = false;
 

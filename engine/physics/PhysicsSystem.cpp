@@ -100,6 +100,7 @@ struct PhysicsSystem::ColliderRec {
     // collider itself while they stay.
     Collider::LocalShape local;
     bool trigger = false;
+    bool layerRead = false;  // by a step, since the collider was enabled
     std::uint32_t tfVersion = 0;
     bool shapeDirty = true;
     Rigidbody* owner = nullptr;
@@ -647,10 +648,14 @@ void PhysicsSystem::RecordPose(BodyRec& rec, const Transform& t) {
 
 void PhysicsSystem::UpdateShapes(bool all, bool recordPoses) {
     const std::size_t n = colliders_.size();
+    const std::uint64_t layerChanges = GameObject::LayerChanges(), layersRead = layersRead_;
+    if (recordPoses)
+        layersRead_ = layerChanges;
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kAhead / 2 < n) {
             const ColliderRec& ahead = colliders_[i + kAhead / 2];
-            Prefetch(ahead.object);
+            if (!recordPoses || !ahead.layerRead || layersRead != layerChanges)
+                Prefetch(ahead.object);
             ahead.transform->PrefetchPose();
         }
         ColliderRec& rec = colliders_[i];
@@ -683,7 +688,11 @@ void PhysicsSystem::UpdateShapes(bool all, bool recordPoses) {
         ContactFilter& f = filters_[i];
         f.id = rec.id;
         f.body = rec.ownerId;
-        f.layer = std::uint8_t(rec.object->GetLayer() & 31);
+        // A step reads the object only when some layer changed since the last step's read.
+        if (!recordPoses || !rec.layerRead || layersRead != layerChanges) {
+            f.layer = std::uint8_t(rec.object->GetLayer() & 31);
+            rec.layerRead = recordPoses;
+        }
         f.trigger = rec.trigger;
     }
     shapesStale_ = false;

@@ -146,6 +146,7 @@ class PhysicsSystem : public EngineSystem {
     ContactPass pass_;
     std::uint32_t nextId_ = 1;
     std::uint32_t step_ = 0;         // counts steps (wraps)
+    std::uint64_t layersRead_ = 0;   // GameObject::LayerChanges() at the last step's shape pass
     std::vector<Rigidbody*> moves_;  // bodies with a move to apply at the next step
     bool gridValid_ = false;
     bool shapesStale_ = false;

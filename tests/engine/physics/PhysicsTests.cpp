@@ -584,6 +584,25 @@ TEST_F(PhysicsTest, KinematicBodiesReportTheirStepMoveWhereverTheirCollidersSit)
         }
 }
 
+TEST_F(PhysicsTest, ALayerChangedBetweenStepsCountsAtTheNextStep) {
+    physics.IgnoreLayerCollision(8, 9, true);
+    GameObject* a = MakeUnit("A", Vector3(0));
+    GameObject* b = MakeUnit("B", Vector3(0.3f, 0, 0));
+    a->AddComponent<Listener>();
+    a->SetLayer(8);
+    b->SetLayer(9);
+    Step(2);
+    EXPECT_TRUE(Journal().empty());
+    b->SetLayer(8);
+    Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"A:CollisionEnter:B"}));
+    Step(3);  // steps in which no layer changed keep what they read
+    EXPECT_EQ(Journal().size(), 1u);
+    a->SetLayer(9);
+    Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"A:CollisionEnter:B", "A:CollisionExit:B"}));
+}
+
 TEST_F(PhysicsTest, AMoveAskedOfABodyThatIsNotEnabledWaitsForIt) {
     GameObject* a = MakeUnit("A", Vector3(0));
     GameObject* b = MakeUnit("B", Vector3(5, 0, 0));
