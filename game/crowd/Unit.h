@@ -102,16 +102,19 @@ class Unit : public engine::Behaviour {
     void Die(bool showAmountOfPoints, bool createSplash);
     bool CarriesEnemy() const;
 
+    // What Move reads of the unit every frame sits on one cache line, next to the fields the
+    // base classes put first: a big crowd's units are scattered, and each further line they
+    // touch is a miss per unit per frame.
+    engine::Ref<engine::NavMeshAgent> _navMeshAgent;
+    engine::Vector3 _lastPosition{0};
     engine::Ref<engine::GameObject> _splash;
     engine::Ref<engine::Animator> _animator;
-    engine::Ref<engine::NavMeshAgent> _navMeshAgent;
     engine::Ref<Ragdoll> _ragdoll;
     engine::Ref<AmountOfPoints> _amountOfPoints;
     engine::Ref<engine::BodyRenderer> _skinnedMeshRenderer;
     engine::EventList _attack;
     engine::Ref<engine::ParticleSystem> _particleSystemAttack;
 
-    engine::Vector3 _lastPosition{0};
     State _state = State::None;
     float _agentspeed = 0;
     bool _isDied = false;
