@@ -204,9 +204,6 @@ struct SceneRenderer::Impl {
     std::size_t blobIndexCapacity = 0;  // blobs
     /// Four corners a blob (two triangles over them, as the bodies' parts).
     std::vector<BlobVertex> blobs;
-    /// Marks the pixels a blob has darkened in the stencil, so that where shadows overlap the
-    /// ground darkens once; a new value for each view.
-    int blobMark = 0;
     GLint shadowLightViewProj = -1, flatViewProj = -1;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyGround = -1;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleForward = -1;

@@ -182,6 +182,9 @@ constexpr float kTinyBodyPixels = 20.0f;
 // Bodies smaller than this cast one capsule onto the ground rather than each part into the shadow
 // map.
 constexpr float kCapsuleShadowPixels = 80.0f;
+// The stencil value of a pixel an opaque surface covers in this view; a small body's shadow
+// raises it by one where it darkens the pixel.
+constexpr GLint kSurfaceMark = 1;
 // That capsule's shadow is narrower than the capsule: arms and legs apart let light between them.
 constexpr float kBlobShadowWidth = 0.75f;
 
@@ -1632,6 +1635,11 @@ void SceneRenderer::OnRender() {
         };
 
         useLit();
+        // Every opaque surface marks its pixels, so that small bodies' shadows fall only on
+        // something (not on the sky or the void beside the track).
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, kSurfaceMark, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         bool drewBodies = false;
         for (std::size_t i : order) {
             const Batch& b = im.batches[i];
@@ -1652,6 +1660,7 @@ void SceneRenderer::OnRender() {
             drawBodies();
             useLit();
         }
+        glDisable(GL_STENCIL_TEST);
         if (!im.blobs.empty()) {
             // Small bodies' shadows over what they stand on, each pixel darkened once.
             glUseProgram(im.blob.Id());
@@ -1672,9 +1681,10 @@ void SceneRenderer::OnRender() {
             glBlendFunc(GL_ZERO, GL_SRC_COLOR);
             glDepthMask(GL_FALSE);
             glEnable(GL_STENCIL_TEST);
-            im.blobMark = im.blobMark % 255 + 1;
-            glStencilFunc(GL_NOTEQUAL, im.blobMark, 0xFF);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            // Only on a surface's pixels, and each once.
+            glStencilMask(0xFF);
+            glStencilFunc(GL_EQUAL, kSurfaceMark, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
             im.DrawBlobs(stats_);
             glDisable(GL_STENCIL_TEST);
             glDisable(GL_BLEND);

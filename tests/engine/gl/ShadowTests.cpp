@@ -24,6 +24,7 @@ struct ShadowScene {
     Vector3 light;
     gl::Bitmap image;
     gl::RenderStats stats;
+    GameObject* ground = nullptr;
 
     ShadowScene() {
         world.NewScene("Shadows");
@@ -36,7 +37,7 @@ struct ShadowScene {
         // catch the shadows.
         auto ground = Solid({0, 0.6f, 0, 1});
         ground->SetFloat("_Glossiness", 0.0f);
-        Shape("Ground", PrimitiveMesh::Plane, {0, 0, 0}, Vector3(4), ground);
+        this->ground = Shape("Ground", PrimitiveMesh::Plane, {0, 0, 0}, Vector3(4), ground);
     }
     void Render(gl::OffscreenContext& context) {
         world.Run(1);
@@ -124,4 +125,28 @@ TEST_F(GlTest, OverlappingShadowsOfDistantBodiesDarkenTheGroundOnce) {
     EXPECT_NEAR(roofAndUnit.g, roof.g, 4);
     if (const char* keep = std::getenv("SWL_KEEP_PNG"))
         gl::WritePng(std::string(keep) + "blobs.png", s.image);
+}
+
+// A unit at the ground's edge: its shadow darkens the ground but not the background beyond it,
+// where there is nothing to fall on (a crowd's tail off the track, a unit falling off its side).
+TEST_F(GlTest, ADistantBodysShadowFallsOnlyOnASurface) {
+    ShadowScene s;
+    s.camera->backgroundColor = Color(0.5f, 0.5f, 0.5f, 1);
+    auto white = Unlit({1, 1, 1, 1});
+    s.ground->SetActive(false);
+    // A narrow strip of ground under the unit's feet only, across the light's way.
+    auto green = Solid({0, 0.6f, 0, 1});
+    green->SetFloat("_Glossiness", 0.0f);
+    const Vector3 feet(-1, 0, 3);
+    Shape("Strip", PrimitiveMesh::Cube, feet - Vector3(0, 0.05f, 0), {0.5f, 0.1f, 0.5f}, green);
+    MakeUnit(feet, white);
+    s.Render(context);
+    ASSERT_EQ(s.stats.bodies, 1);
+    // Far along its shadow, past the strip: the background keeps its grey.
+    const Rgba beyond = s.At(s.OnGround(feet + Vector3(0, 1.4f, 0)));
+    EXPECT_NEAR(beyond.r, 128, 3);
+    EXPECT_NEAR(beyond.g, 128, 3);
+    EXPECT_NEAR(beyond.b, 128, 3);
+    if (const char* keep = std::getenv("SWL_KEEP_PNG"))
+        gl::WritePng(std::string(keep) + "blobedge.png", s.image);
 }
