@@ -202,7 +202,7 @@ struct SceneRenderer::Impl {
     GLuint blobVao = 0, blobBuffer = 0, blobIndices = 0;
     std::size_t blobCapacity = 0;       // bytes
     std::size_t blobIndexCapacity = 0;  // blobs
-    /// Four corners a blob (two triangles over them, as the bodies' parts).
+    /// Four corners per blob (two triangles over them, as the bodies' parts).
     std::vector<BlobVertex> blobs;
     GLint shadowLightViewProj = -1, flatViewProj = -1;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyGround = -1;

@@ -325,6 +325,29 @@ bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float 
     return true;
 }
 
+/// Grows the bound vertex array's index buffer to at least `quads` quads of four corners each (two
+/// triangles over them), doubling so that a growing crowd rebuilds it rarely.
+void FillQuadIndices(std::size_t quads, std::size_t& capacity) {
+    capacity = std::max(quads, 2 * capacity);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(capacity * 6);
+    for (std::uint32_t q = 0; q < capacity; ++q) {
+        const std::uint32_t v = q * 4;
+        indices.insert(indices.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+}
+
+/// This frame's vertices into fresh storage of `buffer` (the old one orphaned, so that the driver
+/// need not wait for last frame's draws), which keeps its largest size.
+void StreamInto(GLuint buffer, const void* data, std::size_t bytes, std::size_t& capacity) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    capacity = std::max(bytes, capacity);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 }  // namespace
 
 std::uint32_t PackColor(const Color& c) {
@@ -762,24 +785,11 @@ void SceneRenderer::Impl::UploadBodies() {
     if (bodyStream.empty())
         return;
     if (longest > bodyIndexCapacity) {
-        bodyIndexCapacity = std::max(longest, 2 * bodyIndexCapacity);
-        std::vector<std::uint32_t> indices;
-        indices.reserve(bodyIndexCapacity * 6);
-        for (std::uint32_t p = 0; p < bodyIndexCapacity; ++p) {
-            const std::uint32_t v = p * 4;
-            indices.insert(indices.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
-        }
         glBindVertexArray(bodyVao);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
+        FillQuadIndices(longest, bodyIndexCapacity);
         glBindVertexArray(0);
     }
-    const std::size_t bytes = bodyStream.size() * sizeof(BodyVertex);
-    glBindBuffer(GL_ARRAY_BUFFER, bodyBuffer);
-    // Fresh storage each frame (orphaned), so that the driver need not wait for last frame's draws.
-    bodyCapacity = std::max(bytes, bodyCapacity);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bodyCapacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), bodyStream.data());
+    StreamInto(bodyBuffer, bodyStream.data(), bodyStream.size() * sizeof(BodyVertex), bodyCapacity);
 }
 
 void SceneRenderer::Impl::DrawBodies(std::size_t first, std::size_t count, RenderStats& stats) {
@@ -871,25 +881,11 @@ bool SceneRenderer::Impl::PushBlob(const Vector3& a, const Vector3& b, float rad
 void SceneRenderer::Impl::DrawBlobs(RenderStats& stats) {
     if (blobs.empty())
         return;
-    const std::size_t bytes = blobs.size() * sizeof(BlobVertex);
     glBindVertexArray(blobVao);
-    glBindBuffer(GL_ARRAY_BUFFER, blobBuffer);
-    // Fresh storage each frame (orphaned), so that the driver need not wait for last frame's draws.
-    blobCapacity = std::max(bytes, blobCapacity);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blobCapacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), blobs.data());
+    StreamInto(blobBuffer, blobs.data(), blobs.size() * sizeof(BlobVertex), blobCapacity);
     const std::size_t quads = blobs.size() / 4;
-    if (quads > blobIndexCapacity) {
-        blobIndexCapacity = std::max(quads, 2 * blobIndexCapacity);
-        std::vector<std::uint32_t> indices;
-        indices.reserve(blobIndexCapacity * 6);
-        for (std::uint32_t q = 0; q < blobIndexCapacity; ++q) {
-            const std::uint32_t v = q * 4;
-            indices.insert(indices.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
-        }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-    }
+    if (quads > blobIndexCapacity)
+        FillQuadIndices(quads, blobIndexCapacity);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
     stats.drawCalls++;
     stats.triangles += static_cast<long long>(quads * 2);

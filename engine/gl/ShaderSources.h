@@ -503,10 +503,6 @@ void main() {
 }
 )";
 
-}  // namespace engine::gl::shaders
-
-namespace engine::gl::shaders {
-
 // The shadows of small, distant bodies, drawn in the view pass rather than into the shadow map:
 // each is the body's capsule projected along the light onto the ground at its feet, a stadium of
 // two ellipses. Its corners carry their place in a frame where the ellipses are circles (along the
