@@ -318,6 +318,42 @@ void InverseRows(const Matrix4& m, Vector4& row0, Vector4& row1, Vector4& row2) 
     row2 = Vector4(inv[0][2], inv[1][2], inv[2][2], inv[3][2]);
 }
 
+/// Asks the cache for every line of `bytes` bytes from `p` on. GCC drops a loop of nothing but
+/// __builtin_prefetch (engine/core's PrefetchBytes compiles to nothing at -O2 with GCC 12), so on
+/// x86 each line is asked for with an instruction the compiler keeps.
+void PrefetchLines(const void* p, std::size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t off = 0; off < bytes; off += 64) {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(c[off]));
+#else
+        __builtin_prefetch(c + off);
+#endif
+    }
+}
+
+/// A big crowd's renderers, their objects, parts and bones lie scattered over the heap, and the
+/// loop over them reads each through the one before: a renderer, then its part list, then each
+/// part's bone. Asking for each a few renderers ahead, one level a step nearer than the one it is
+/// read through, overlaps the misses of several bodies instead of taking them one after another.
+/// A prefetch reads nothing, so one of memory freed meanwhile is harmless.
+void PrefetchAhead(const std::vector<engine::Renderer*>& renderers, std::size_t i) {
+    constexpr std::size_t kObject = 8, kParts = 4, kBones = 2;
+    if (i + kObject < renderers.size())
+        PrefetchLines(renderers[i + kObject], sizeof(BodyRenderer));
+    if (i + kParts < renderers.size()) {
+        const engine::Renderer* r = renderers[i + kParts];
+        PrefetchLines(r->GetGameObject(), 1);
+        if (const auto* body = dynamic_cast<const BodyRenderer*>(r))
+            PrefetchLines(body->parts.data(), body->parts.size() * sizeof(BodyPart));
+    }
+    if (i + kBones < renderers.size())
+        if (const auto* body = dynamic_cast<const BodyRenderer*>(renderers[i + kBones]))
+            for (const BodyPart& part : body->parts)
+                if (const Transform* bone = part.bone.Raw())
+                    PrefetchLines(bone, sizeof(Transform));
+}
+
 bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
     for (const Vector4& p : planes)
         if (glm::dot(Vector3(p), c) + p.w < -r)
@@ -1365,7 +1401,10 @@ void SceneRenderer::OnRender() {
             return true;
         };
 
-        for (engine::Renderer* r : engine::Renderer::AllRenderers()) {
+        const std::vector<engine::Renderer*>& renderers = engine::Renderer::AllRenderers();
+        for (std::size_t i = 0; i < renderers.size(); ++i) {
+            PrefetchAhead(renderers, i);
+            engine::Renderer* r = renderers[i];
             GameObject* go = r->GetGameObject();
             if (!go || !((static_cast<unsigned>(v.cullingMask) >> (go->GetLayer() & 31)) & 1u))
                 continue;
