@@ -179,13 +179,14 @@ struct SceneRenderer::Impl {
     std::vector<BodyVertex> bodyStream;
     /// Distant parts near to far (depth, index into their list), so that the nearer hide the
     /// pixels of those behind before they are shaded.
-    std::vector<std::pair<float, std::uint32_t>> bodyOrder;
+    std::vector<std::uint64_t> bodyOrder, bodyOrderScratch;
     /// One body's parts while it is collected: model matrix, shape code, bone, and for a coarser
     /// drawing whether it was folded into its parent part or took a child in.
     struct BodyPartPose {
         Matrix4 model;
         int shape;
         const Transform* bone;
+        const Transform* parentBone;
         bool merged;
         bool grown;
     };

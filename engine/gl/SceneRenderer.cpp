@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/cameras/Camera.h"
 #include "engine/core/Assets.h"
@@ -265,13 +266,15 @@ void MergeLimbs(std::vector<SceneRenderer::Impl::BodyPartPose>& parts) {
         auto& child = parts[i];
         if (child.shape != 0 || child.merged || !child.bone)
             continue;
-        const Transform* parentBone = child.bone->GetParent();
+        const Transform* parentBone = child.parentBone;
         std::size_t parent = parts.size();
         int siblings = 0;
         for (std::size_t j = 0; j < parts.size(); ++j) {
-            if (parts[j].bone == parentBone && parts[j].shape == 0 && j != i)
+            if (parts[j].shape != 0)
+                continue;
+            if (parts[j].bone == parentBone && j != i)
                 parent = j;
-            if (parts[j].shape == 0 && parts[j].bone && parts[j].bone->GetParent() == parentBone)
+            if (parts[j].bone && parts[j].parentBone == parentBone)
                 ++siblings;
         }
         if (parent == parts.size() || siblings != 1 || parts[parent].merged || parts[parent].grown)
@@ -316,6 +319,39 @@ void InverseRows(const Matrix4& m, Vector4& row0, Vector4& row1, Vector4& row2) 
     row0 = Vector4(inv[0][0], inv[1][0], inv[2][0], inv[3][0]);
     row1 = Vector4(inv[0][1], inv[1][1], inv[2][1], inv[3][1]);
     row2 = Vector4(inv[0][2], inv[1][2], inv[2][2], inv[3][2]);
+}
+
+/// A depth as an unsigned number in the same order (negative depths reversed below the positive
+/// ones; both zeros alike).
+std::uint32_t DepthKey(float depth) {
+    std::uint32_t bits = 0;
+    const float d = depth + 0.0f;  // -0 becomes +0
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+/// Sorts by the upper 32 bits, items with equal upper halves kept in their order: three counting
+/// passes of eleven bits each. A crowd's distant parts are sorted every frame (some ten thousand),
+/// which a comparison sort took a good share of the frame's collection for.
+void SortByHighHalf(std::vector<std::uint64_t>& items, std::vector<std::uint64_t>& scratch) {
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    scratch.resize(items.size());
+    std::uint64_t* from = items.data();
+    std::uint64_t* to = scratch.data();
+    for (int shift = 32; shift < 64; shift += kBits) {
+        std::size_t count[kBuckets] = {};
+        for (std::size_t i = 0; i < items.size(); ++i)
+            ++count[(from[i] >> shift) & (kBuckets - 1)];
+        std::size_t sum = 0;
+        for (std::size_t& c : count)
+            sum += std::exchange(c, sum);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            to[count[(from[i] >> shift) & (kBuckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    // Three passes leave the result in the scratch buffer.
+    items.swap(scratch);
 }
 
 /// Asks the cache for every line of `bytes` bytes from `p` on. GCC drops a loop of nothing but
@@ -813,10 +849,10 @@ void SceneRenderer::Impl::UploadBodies() {
         bodyOffset[i] = bodyStream.size();
         bodyOrder.clear();
         for (std::size_t k = 0; k < bodies[i].size(); ++k)
-            bodyOrder.emplace_back(bodies[i][k].depth, static_cast<std::uint32_t>(k));
-        std::sort(bodyOrder.begin(), bodyOrder.end());
-        for (const auto& [depth, k] : bodyOrder)
-            PushFarBody(bodies[i][k]);
+            bodyOrder.push_back(std::uint64_t{DepthKey(bodies[i][k].depth)} << 32 | k);
+        SortByHighHalf(bodyOrder, bodyOrderScratch);
+        for (const std::uint64_t item : bodyOrder)
+            PushFarBody(bodies[i][static_cast<std::uint32_t>(item)]);
     }
     if (bodyStream.empty())
         return;
@@ -1281,7 +1317,8 @@ void SceneRenderer::OnRender() {
                     lmn = glm::min(lmn, c - reachOut);
                     lmx = glm::max(lmx, c + reachOut);
                 }
-                im.bodyParts.push_back({m, static_cast<int>(code), part.bone.Get(), false, false});
+                const Transform* bone = part.bone.Get();
+                im.bodyParts.push_back({m, static_cast<int>(code), bone, bone->GetParent(), false, false});
             }
             if (im.bodyParts.empty())
                 return true;

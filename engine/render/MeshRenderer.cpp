@@ -119,8 +119,25 @@ Bounds MeshRenderer::GetBounds() const {
     return TransformBounds(PrimitiveBounds(GetMesh()), GetTransform()->LocalToWorld());
 }
 
+// The renderer asks for every part of every body each frame: the product is written out column
+// by column, and a part without its own turn (most) scales the bone's axes, which is the same
+// arithmetic as the full product without its terms of zero.
 Matrix4 BodyPart::Matrix() const {
-    return bone->LocalToWorld() * math::TRS(offset, rotation, size);
+    const Matrix4& w = bone->LocalToWorld();
+    Matrix4 m;
+    if (rotation == Quaternion(1, 0, 0, 0)) {
+        m[0] = w[0] * size.x;
+        m[1] = w[1] * size.y;
+        m[2] = w[2] * size.z;
+    } else {
+        const glm::mat3 r = glm::mat3_cast(rotation);
+        for (int i = 0; i < 3; ++i) {
+            const Vector3 c = r[i] * size[i];
+            m[i] = w[0] * c.x + w[1] * c.y + w[2] * c.z;
+        }
+    }
+    m[3] = w[0] * offset.x + w[1] * offset.y + w[2] * offset.z + w[3];
+    return m;
 }
 
 Bounds BodyRenderer::GetBounds() const {
