@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/cameras/Camera.h"
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
@@ -151,10 +155,74 @@ Projected ProjectBox(const Matrix4& viewProj, const Vector3& mn, const Vector3& 
     return rect.x < rect.z && rect.y < rect.w ? Projected::Inside : Projected::Outside;
 }
 
-/// The rectangle in normalised device coordinates that a part's box covers (clip matrix times
-/// the part's model matrix, half extents of its unit shape), clipped to the view, and the nearest
-/// and farthest depth of its corners. False when it misses the view or reaches behind the eye.
-bool ProjectPart(const Matrix4& clip, const Vector3& half, Vector4& rect, Vector2& depth) {
+/// The rectangle in normalised device coordinates that a part's box covers (its model matrix
+/// seen through a clip matrix, half extents of its unit shape), clipped to the view, and the
+/// nearest and farthest depth of its corners. False when it misses the view or reaches behind the
+/// eye.
+#if defined(__SSE2__)
+// Every part of every body in the view passes here each frame: the eight corners go four at a
+// time, each component of four corners in one register. The sums run in the same order as the
+// plain code (the same numbers come out).
+bool ProjectPart(const Matrix4& clip, const Matrix4& model, const Vector3& half, Vector4& rect,
+                 Vector2& depth) {
+    auto load = [](const Vector4& v) { return _mm_loadu_ps(&v.x); };
+    const __m128 k0 = load(clip[0]), k1 = load(clip[1]), k2 = load(clip[2]), k3 = load(clip[3]);
+    // One column of clip * model, as the matrix product sums it.
+    auto column = [&](const Vector4& m) {
+        __m128 c = _mm_add_ps(_mm_mul_ps(k0, _mm_set1_ps(m.x)), _mm_mul_ps(k1, _mm_set1_ps(m.y)));
+        c = _mm_add_ps(c, _mm_mul_ps(k2, _mm_set1_ps(m.z)));
+        return _mm_add_ps(c, _mm_mul_ps(k3, _mm_set1_ps(m.w)));
+    };
+    alignas(16) float ax[4], ay[4], az[4], at[4];
+    _mm_store_ps(ax, _mm_mul_ps(column(model[0]), _mm_set1_ps(half.x)));
+    _mm_store_ps(ay, _mm_mul_ps(column(model[1]), _mm_set1_ps(half.y)));
+    _mm_store_ps(az, _mm_mul_ps(column(model[2]), _mm_set1_ps(half.z)));
+    _mm_store_ps(at, column(model[3]));
+    // Corner i takes +ax where bit 0 of i is set and -ax where not, ay by bit 1, az by bit 2; a
+    // register holds corners 0-3 or 4-7.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 flipX =
+        _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
+    const __m128 flipY =
+        _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(0x80000000u), static_cast<int>(0x80000000u)));
+    __m128 comp[2][4];
+    for (int k = 0; k < 4; ++k) {
+        const __m128 base = _mm_add_ps(_mm_add_ps(_mm_set1_ps(at[k]), _mm_xor_ps(_mm_set1_ps(ax[k]), flipX)),
+                                       _mm_xor_ps(_mm_set1_ps(ay[k]), flipY));
+        const __m128 z = _mm_set1_ps(az[k]);
+        comp[0][k] = _mm_add_ps(base, _mm_xor_ps(z, sign));
+        comp[1][k] = _mm_add_ps(base, z);
+    }
+    const __m128 nearW = _mm_set1_ps(1e-3f);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(comp[0][3], nearW), _mm_cmplt_ps(comp[1][3], nearW))) != 0)
+        return false;
+    __m128 lo[3], hi[3];
+    for (int g = 0; g < 2; ++g) {
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), comp[g][3]);
+        for (int k = 0; k < 3; ++k) {
+            const __m128 n = _mm_mul_ps(comp[g][k], inv);
+            lo[k] = g == 0 ? n : _mm_min_ps(lo[k], n);
+            hi[k] = g == 0 ? n : _mm_max_ps(hi[k], n);
+        }
+    }
+    auto least = [](__m128 v) {
+        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_cvtss_f32(_mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+    };
+    auto most = [](__m128 v) {
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+    };
+    const float zmin = least(lo[2]), zmax = most(hi[2]);
+    rect = Vector4(std::max(least(lo[0]), -1.0f), std::max(least(lo[1]), -1.0f), std::min(most(hi[0]), 1.0f),
+                   std::min(most(hi[1]), 1.0f));
+    depth = Vector2(zmin, std::min(zmax, 1.0f));
+    return rect.x < rect.z && rect.y < rect.w && zmax > -1.0f && zmin < 1.0f;
+}
+#else
+bool ProjectPart(const Matrix4& viewProj, const Matrix4& model, const Vector3& half, Vector4& rect,
+                 Vector2& depth) {
+    const Matrix4 clip = viewProj * model;
     const Vector4 ax = clip[0] * half.x, ay = clip[1] * half.y, az = clip[2] * half.z;
     Vector2 lo(1e30f), hi(-1e30f);
     float zmin = 1e30f, zmax = -1e30f;
@@ -173,6 +241,7 @@ bool ProjectPart(const Matrix4& clip, const Vector3& half, Vector4& rect, Vector
     depth = Vector2(zmin, std::min(zmax, 1.0f));
     return rect.x < rect.z && rect.y < rect.w && zmax > -1.0f && zmin < 1.0f;
 }
+#endif
 
 // Bodies smaller than this on the screen (pixels tall) are drawn coarser: the limbs' two
 // capsules as one, parts of a pixel or two left out.
@@ -1348,7 +1417,7 @@ void SceneRenderer::OnRender() {
                 const Vector3 half(0.5f, shape == 0 || shape == 3 ? 1.0f : 0.5f, 0.5f);
                 Vector4 rect;
                 Vector2 depth;
-                if (!ProjectPart(clip * model, half, rect, depth))
+                if (!ProjectPart(clip, model, half, rect, depth))
                     return false;
                 const float rw = (rect.z - rect.x) * 0.5f * static_cast<float>(w);
                 const float rh = (rect.w - rect.y) * 0.5f * static_cast<float>(h);
