@@ -171,7 +171,7 @@ void BM_TrackWithCrowd(benchmark::State& state) {
     if (std::getenv("SWL_BENCH_NOSHADOW"))
         renderer.Settings().shadowMapSize = 0;
     float time = 0;
-    double submit = 0;
+    double submit = 0, collect = 0;
     Pose(*track, time);
     renderer.OnRender();  // builds programs and meshes outside the timing
     ctx->Finish();
@@ -183,11 +183,14 @@ void BM_TrackWithCrowd(benchmark::State& state) {
         const double start = ThreadSeconds();
         renderer.OnRender();
         submit += ThreadSeconds() - start;
+        collect += renderer.LastFrame().collectMs;
         ctx->Finish();
     }
     // What the render call itself costs this thread (collecting the frame, the GL's vertex stage
     // and set-up), apart from waiting for the rasteriser.
     state.counters["submit_ms"] = benchmark::Counter(submit * 1e3 / static_cast<double>(state.iterations()));
+    // Its part before the GL calls: collecting the frame's draws from the scene and uploading them.
+    state.counters["collect_ms"] = benchmark::Counter(collect / static_cast<double>(state.iterations()));
     // SWL_BENCH_PNG=prefix keeps the last frame of each crowd to look at, as prefix<units>.png.
     if (const char* png = std::getenv("SWL_BENCH_PNG"))
         ctx->WritePng(std::string(png) + std::to_string(state.range(0)) + ".png");

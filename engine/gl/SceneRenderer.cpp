@@ -1,6 +1,7 @@
 #include "engine/gl/SceneRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -427,12 +428,14 @@ void SortByHighHalf(std::vector<std::uint64_t>& items, std::vector<std::uint64_t
 /// __builtin_prefetch (engine/core's PrefetchBytes compiles to nothing at -O2 with GCC 12), so on
 /// x86 each line is asked for with an instruction the compiler keeps.
 void PrefetchLines(const void* p, std::size_t bytes) {
-    const char* c = static_cast<const char*>(p);
-    for (std::size_t off = 0; off < bytes; off += 64) {
+    const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
+    const auto end = reinterpret_cast<std::uintptr_t>(p) + bytes;
+    for (std::uintptr_t line = first; line < end; line += 64) {
+        const char* c = reinterpret_cast<const char*>(line);
 #if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(c[off]));
+        asm volatile("prefetcht0 %0" : : "m"(*c));
 #else
-        __builtin_prefetch(c + off);
+        __builtin_prefetch(c);
 #endif
     }
 }
@@ -448,15 +451,29 @@ void PrefetchAhead(const std::vector<engine::Renderer*>& renderers, std::size_t 
         PrefetchLines(renderers[i + kObject], sizeof(BodyRenderer));
     if (i + kParts < renderers.size()) {
         const engine::Renderer* r = renderers[i + kParts];
-        PrefetchLines(r->GetGameObject(), 1);
+        PrefetchLines(r->GetGameObject(), sizeof(GameObject));
         if (const auto* body = dynamic_cast<const BodyRenderer*>(r))
             PrefetchLines(body->parts.data(), body->parts.size() * sizeof(BodyPart));
     }
     if (i + kBones < renderers.size())
         if (const auto* body = dynamic_cast<const BodyRenderer*>(renderers[i + kBones]))
             for (const BodyPart& part : body->parts)
-                if (const Transform* bone = part.bone.Raw())
-                    PrefetchLines(bone, sizeof(Transform));
+                if (const Transform* bone = part.bone.Raw()) {
+                    // A read of a bone's pose takes its check (the fields just before the world
+                    // matrix) and the matrix: two or three of the transform's six lines. Where the
+                    // matrix lies in a transform is learnt from the first bone read (every
+                    // transform has the same layout).
+                    static const std::ptrdiff_t world = [&] {
+                        const Transform* live = part.bone.Get();
+                        return live ? reinterpret_cast<const char*>(&live->LocalToWorld()) -
+                                          reinterpret_cast<const char*>(live)
+                                    : std::ptrdiff_t{-1};
+                    }();
+                    if (world >= 48)
+                        PrefetchLines(reinterpret_cast<const char*>(bone) + world - 48, 48 + sizeof(Matrix4));
+                    else
+                        PrefetchLines(bone, sizeof(Transform));
+                }
 }
 
 bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
@@ -1242,6 +1259,7 @@ void SceneRenderer::OnRender() {
                 : static_cast<float>(h) / (2.0f * std::tan(cam->fieldOfView * 0.5f * math::Deg2Rad));
         const ShadowView sv = FitShadow(*cam, v, settings_, im.shadowSize);
 
+        const auto collectStart = std::chrono::steady_clock::now();
         // --- Collect: batches for the view, batches for the shadow map, transparent items. ---
         im.states.clear();
         for (Batch& b : im.batches)
@@ -1575,6 +1593,9 @@ void SceneRenderer::OnRender() {
         }
         im.Upload(im.stream.data(), im.stream.size() * sizeof(Instance));
         im.UploadBodies();
+        stats_.collectMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - collectStart)
+                .count();
 
         // --- Shadow map ---
         glEnable(GL_DEPTH_TEST);

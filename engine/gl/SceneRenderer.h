@@ -61,6 +61,9 @@ struct RenderStats {
     int particles = 0;
     int glyphs = 0;
     int canvases = 0;
+    /// Wall time this thread spent collecting and uploading the frame's draws, in milliseconds (the
+    /// GL calls that draw them apart).
+    double collectMs = 0;
 };
 
 class SceneRenderer : public EngineSystem {
