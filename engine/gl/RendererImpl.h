@@ -191,6 +191,13 @@ struct SceneRenderer::Impl {
         bool grown;
     };
     std::vector<BodyPartPose> bodyParts;
+    /// A capsule part's bone and its parent, for joining limbs.
+    struct LimbBone {
+        const Transform* bone;
+        const Transform* parent;
+        std::uint32_t part;
+    };
+    std::vector<LimbBone> limbBones;
     struct {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
             cameraPos, shadowStrength, shadowMap, shadowRect, texture, useTexture, alphaCutoff;

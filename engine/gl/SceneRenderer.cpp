@@ -330,21 +330,25 @@ Matrix4 EnclosingCapsule(const Vector3& mn, const Vector3& mx, float thickest, i
 
 /// Joins each capsule whose bone's parent carries a capsule with no other capsule child (a
 /// forearm to its upper arm, a shin to its thigh) into one capsule over both, which takes the
-/// parent's place; the child is marked merged.
-void MergeLimbs(std::vector<SceneRenderer::Impl::BodyPartPose>& parts) {
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        auto& child = parts[i];
-        if (child.shape != 0 || child.merged || !child.bone)
+/// parent's place; the child is marked merged. Every part has a live bone. `capsules` is scratch:
+/// the capsules' bones side by side, which each capsule's look for its parent and siblings walks.
+void MergeLimbs(std::vector<SceneRenderer::Impl::BodyPartPose>& parts,
+                std::vector<SceneRenderer::Impl::LimbBone>& capsules) {
+    capsules.clear();
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].shape == 0)
+            capsules.push_back({parts[i].bone, parts[i].parentBone, static_cast<std::uint32_t>(i)});
+    for (const SceneRenderer::Impl::LimbBone& limb : capsules) {
+        auto& child = parts[limb.part];
+        if (child.merged)
             continue;
-        const Transform* parentBone = child.parentBone;
+        const Transform* parentBone = limb.parent;
         std::size_t parent = parts.size();
         int siblings = 0;
-        for (std::size_t j = 0; j < parts.size(); ++j) {
-            if (parts[j].shape != 0)
-                continue;
-            if (parts[j].bone == parentBone && j != i)
-                parent = j;
-            if (parts[j].bone && parts[j].parentBone == parentBone)
+        for (const SceneRenderer::Impl::LimbBone& other : capsules) {
+            if (other.bone == parentBone && other.part != limb.part)
+                parent = other.part;
+            if (other.parent == parentBone)
                 ++siblings;
         }
         if (parent == parts.size() || siblings != 1 || parts[parent].merged || parts[parent].grown)
@@ -1382,12 +1386,13 @@ void SceneRenderer::OnRender() {
             Vector3 lmn(1e30f), lmx(-1e30f);  // over the boxes of the parts other than spheres
             float thickest = 0;               // the largest radius of a round part
             for (const BodyPart& part : body.parts) {
-                if (!part.bone)
+                const Transform* bone = part.bone.Get();
+                if (!bone)
                     continue;
                 float code = 0, localRadius = 0;
                 if (!BodyShape(part.shape, code, localRadius))
                     return false;
-                const Matrix4 m = part.Matrix();
+                const Matrix4 m = part.Matrix(*bone);
                 const float scale = std::sqrt(
                     std::max({glm::dot(Vector3(m[0]), Vector3(m[0])), glm::dot(Vector3(m[1]), Vector3(m[1])),
                               glm::dot(Vector3(m[2]), Vector3(m[2]))}));
@@ -1404,7 +1409,6 @@ void SceneRenderer::OnRender() {
                     lmn = glm::min(lmn, c - reachOut);
                     lmx = glm::max(lmx, c + reachOut);
                 }
-                const Transform* bone = part.bone.Get();
                 im.bodyParts.push_back({m, static_cast<int>(code), bone, bone->GetParent(), false, false});
             }
             if (im.bodyParts.empty())
@@ -1429,7 +1433,7 @@ void SceneRenderer::OnRender() {
             const bool coarse = pixels < kCoarseBodyPixels;
             const bool tiny = inView && pixels < kTinyBodyPixels;
             if (coarse)
-                MergeLimbs(im.bodyParts);
+                MergeLimbs(im.bodyParts, im.limbBones);
             auto put = [&](std::vector<BodyInstance>* lists, const Matrix4& clip, const Matrix4& model,
                            int shape, const Vector4& color, const Vector4& params, bool view) {
                 const Vector3 half(0.5f, shape == 0 || shape == 3 ? 1.0f : 0.5f, 0.5f);

@@ -122,8 +122,8 @@ Bounds MeshRenderer::GetBounds() const {
 // The renderer asks for every part of every body each frame: the product is written out column
 // by column, and a part without its own turn (most) scales the bone's axes, which is the same
 // arithmetic as the full product without its terms of zero.
-Matrix4 BodyPart::Matrix() const {
-    const Matrix4& w = bone->LocalToWorld();
+Matrix4 BodyPart::Matrix(const Transform& liveBone) const {
+    const Matrix4& w = liveBone.LocalToWorld();
     Matrix4 m;
     if (rotation == Quaternion(1, 0, 0, 0)) {
         m[0] = w[0] * size.x;

@@ -116,7 +116,9 @@ struct BodyPart {
 
     /// The primitive's local-to-world matrix (bone's matrix × offset, rotation, size). Requires a
     /// live bone.
-    Matrix4 Matrix() const;
+    Matrix4 Matrix() const { return Matrix(*bone); }
+    /// The same on `liveBone`, which must be this part's bone, for a caller that checked it.
+    Matrix4 Matrix(const Transform& liveBone) const;
 };
 
 /// The skinned-body stand-in: draws a body as primitives that follow its bone transforms, so
