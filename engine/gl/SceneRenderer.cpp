@@ -410,15 +410,17 @@ std::uint32_t DepthKey(float depth) {
 void SortByHighHalf(std::vector<std::uint64_t>& items, std::vector<std::uint64_t>& scratch) {
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    if (items.size() < 2)
+        return;
     scratch.resize(items.size());
     std::uint64_t* from = items.data();
     std::uint64_t* to = scratch.data();
     for (int shift = 32; shift < 64; shift += kBits) {
-        std::size_t count[kBuckets] = {};
+        std::uint32_t count[kBuckets] = {};
         for (std::size_t i = 0; i < items.size(); ++i)
             ++count[(from[i] >> shift) & (kBuckets - 1)];
-        std::size_t sum = 0;
-        for (std::size_t& c : count)
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count)
             sum += std::exchange(c, sum);
         for (std::size_t i = 0; i < items.size(); ++i)
             to[count[(from[i] >> shift) & (kBuckets - 1)]++] = from[i];
