@@ -38,6 +38,11 @@ class Component : public Object {
     bool IsEnabled() const { return enabled_; }
     /// Runs OnEnable or OnDisable when the object is active in the hierarchy.
     void SetEnabled(bool enabled);
+    /// Moves on whenever a component that exists is switched on (a new one has a slot and
+    /// generation of its own, so it never needs to count). A component seen switched off is still
+    /// off while this has not moved: a crowd's units keep their agents off every frame, and asking
+    /// each agent would cost a scattered read per unit.
+    static std::uint64_t Enablings() { return enablings_; }
     /// Enabled, on an object active in the hierarchy, and not destroyed yet.
     bool IsActiveAndEnabled() const;
 
@@ -124,6 +129,7 @@ class Component : public Object {
     std::int32_t fixedIndex_ = -1;
     std::int32_t lateIndex_ = -1;
     std::vector<std::uint64_t> routineIds_;  // live routines owned by this component
+    static inline std::uint64_t enablings_ = 0;
 };
 
 /// Base of game scripts: takes part in every per-frame step.

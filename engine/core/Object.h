@@ -88,6 +88,11 @@ class Ref {
     T& operator*() const { return *ptr_check(); }
     /// The stored pointer without the liveness test; only for identity comparisons.
     T* Raw() const { return ptr_; }
+    /// Whether both name the same object (alive or not), without the liveness test.
+    template <class U>
+    bool SameTarget(const Ref<U>& o) const {
+        return slot_ == o.slot_ && gen_ == o.gen_;
+    }
 
     template <class U>
     bool operator==(const Ref<U>& o) const {

@@ -315,8 +315,11 @@ struct SceneLoader::Impl : RefResolver {
         }
         Component* c = comps[index];
         bool enabled = true;
-        if (Opt(j, "enabled", enabled))
+        if (Opt(j, "enabled", enabled)) {
+            if (enabled && !c->enabled_)
+                ++Component::enablings_;
             c->enabled_ = enabled;
+        }
         AddId(j, c);
         if (j.contains("fields"))
             pending.push_back({c, &j["fields"], ctx.Path() + "/fields"});

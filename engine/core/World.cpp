@@ -717,6 +717,8 @@ void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled)
         return;
     enabled_ = enabled;
+    if (enabled)
+        ++enablings_;
     if (World::Current() && gameObject_)
         World::Current()->OnEnabledChanged(*this);
 }

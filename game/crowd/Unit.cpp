@@ -138,9 +138,17 @@ void Unit::AgentMove() {
 void Unit::Move(float t) {
     if (Gone())
         return;
-    engine::NavMeshAgent* agent = _navMeshAgent.Get();
-    if (agent && agent->IsEnabled())
-        agent->SetEnabled(false);
+    if (_agentOffAt != engine::Component::Enablings() || !_agentSeenOff.SameTarget(_navMeshAgent)) {
+        const std::uint64_t before = engine::Component::Enablings();
+        engine::NavMeshAgent* agent = _navMeshAgent.Get();
+        if (agent && agent->IsEnabled())
+            agent->SetEnabled(false);
+        // Switching it off may have switched something on (its OnDisable): then look again next time.
+        if (engine::Component::Enablings() == before) {
+            _agentOffAt = before;
+            _agentSeenOff = _navMeshAgent;
+        }
+    }
     engine::Transform* tr = GetTransform();
     // A seated unit that has settled changes nothing: leave its transform (and the poses of its
     // body below it) untouched.

@@ -107,6 +107,10 @@ class Unit : public engine::Behaviour {
     // touch is a miss per unit per frame.
     engine::Ref<engine::NavMeshAgent> _navMeshAgent;
     engine::Vector3 _lastPosition{0};
+    // The agent Move last found off, and Component::Enablings() then: while neither moved on, the
+    // agent is still off and Move need not read it.
+    std::uint64_t _agentOffAt = ~std::uint64_t{0};
+    engine::Ref<engine::NavMeshAgent> _agentSeenOff;
     engine::Ref<engine::GameObject> _splash;
     engine::Ref<engine::Animator> _animator;
     engine::Ref<Ragdoll> _ragdoll;

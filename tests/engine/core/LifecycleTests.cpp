@@ -234,6 +234,25 @@ TEST_F(CoreTest, OnlyTheStepsAScriptOverridesAreCalled) {
     EXPECT_EQ(late->n.update + late->n.fixed, 0);
 }
 
+TEST_F(CoreTest, EnablingsCountOnlyExistingComponentsSwitchedOn) {
+    GameObject* go = GameObject::Create("Switches");
+    const std::uint64_t start = Component::Enablings();
+    auto* c = go->AddComponent<LateOnly>();
+    auto* inactive = GameObject::Create("Off")->AddComponent<LateOnly>();
+    inactive->GetGameObject()->SetActive(false);
+    EXPECT_EQ(Component::Enablings(), start) << "a new component starts on without counting";
+    c->SetEnabled(true);
+    c->SetEnabled(false);
+    c->SetEnabled(false);
+    EXPECT_EQ(Component::Enablings(), start) << "switching off, or to the state it has, counts nothing";
+    c->SetEnabled(true);
+    EXPECT_EQ(Component::Enablings(), start + 1);
+    // Switched on while its object is inactive (no OnEnable yet) still counts: it is on.
+    inactive->SetEnabled(false);
+    inactive->SetEnabled(true);
+    EXPECT_EQ(Component::Enablings(), start + 2);
+}
+
 TEST_F(CoreTest, ActivityFollowsChangesAnywhereInADeepTree) {
     // Root -> A -> B -> C -> D, Root -> S (a sibling), and an inactive Off -> X. Every answer is
     // read (and so cached) before each change.

@@ -7,6 +7,7 @@
 
 #include "CrowdFixtures.h"
 #include "engine/core/Transform.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -220,6 +221,34 @@ TEST_F(CrowdTest, FormationStepFollowsTheLeadByItsTravelOverTheDiameter) {
     const Vector3 p = Row(2).GetTransform()->GetPosition();
     pc->MoveUnits(1.0f);
     ExpectNear(Row(2).GetTransform()->GetPosition(), p);
+}
+
+TEST_F(CrowdTest, MoveSwitchesOffAnAgentSwitchedOnAgainAfterItsLastMove) {
+    Load();
+    Unit* u = Seated(0, 0);
+    Unit* other = Seated(1, 0);
+    ASSERT_NE(u->GetAgent(), nullptr);
+    engine::NavMeshAgent* agent = u->GetAgent();
+    u->AgentMove(Vector3(0, 0, 5));
+    EXPECT_TRUE(agent->IsEnabled());
+    u->Move(0.1f);
+    EXPECT_FALSE(agent->IsEnabled());
+    u->Move(0.1f);
+    EXPECT_FALSE(agent->IsEnabled());
+    // On again, by the unit's own walk, by a direct switch, or after another agent's: each time
+    // the next Move finds it and switches it off.
+    u->AgentMove(Vector3(0, 0, 5));
+    u->Move(0.1f);
+    EXPECT_FALSE(agent->IsEnabled());
+    agent->SetEnabled(true);
+    u->Move(0.1f);
+    EXPECT_FALSE(agent->IsEnabled());
+    other->AgentMove(Vector3(0, 0, 5));
+    agent->SetEnabled(true);
+    other->Move(0.1f);
+    EXPECT_FALSE(other->GetAgent()->IsEnabled());
+    u->Move(0.1f);
+    EXPECT_FALSE(agent->IsEnabled());
 }
 
 TEST_F(CrowdTest, GapsFillFromTheRowBehindOneRowPerFrame) {
