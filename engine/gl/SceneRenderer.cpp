@@ -430,22 +430,6 @@ void SortByHighHalf(std::vector<std::uint64_t>& items, std::vector<std::uint64_t
     items.swap(scratch);
 }
 
-/// Asks the cache for every line of `bytes` bytes from `p` on. GCC drops a loop of nothing but
-/// __builtin_prefetch (engine/core's PrefetchBytes compiles to nothing at -O2 with GCC 12), so on
-/// x86 each line is asked for with an instruction the compiler keeps.
-void PrefetchLines(const void* p, std::size_t bytes) {
-    const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
-    const auto end = reinterpret_cast<std::uintptr_t>(p) + bytes;
-    for (std::uintptr_t line = first; line < end; line += 64) {
-        const char* c = reinterpret_cast<const char*>(line);
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(*c));
-#else
-        __builtin_prefetch(c);
-#endif
-    }
-}
-
 /// A big crowd's renderers, their objects, parts and bones lie scattered over the heap, and the
 /// loop over them reads each through the one before: a renderer, then its part list, then each
 /// part's bone. Asking for each a few renderers ahead, one level a step nearer than the one it is
@@ -454,32 +438,18 @@ void PrefetchLines(const void* p, std::size_t bytes) {
 void PrefetchAhead(const std::vector<engine::Renderer*>& renderers, std::size_t i) {
     constexpr std::size_t kObject = 8, kParts = 4, kBones = 2;
     if (i + kObject < renderers.size())
-        PrefetchLines(renderers[i + kObject], sizeof(BodyRenderer));
+        PrefetchBytes(renderers[i + kObject], sizeof(BodyRenderer));
     if (i + kParts < renderers.size()) {
         const engine::Renderer* r = renderers[i + kParts];
-        PrefetchLines(r->GetGameObject(), sizeof(GameObject));
+        PrefetchBytes(r->GetGameObject(), sizeof(GameObject));
         if (const auto* body = dynamic_cast<const BodyRenderer*>(r))
-            PrefetchLines(body->parts.data(), body->parts.size() * sizeof(BodyPart));
+            PrefetchBytes(body->parts.data(), body->parts.size() * sizeof(BodyPart));
     }
     if (i + kBones < renderers.size())
         if (const auto* body = dynamic_cast<const BodyRenderer*>(renderers[i + kBones]))
             for (const BodyPart& part : body->parts)
-                if (const Transform* bone = part.bone.Raw()) {
-                    // A read of a bone's pose takes its check (the fields just before the world
-                    // matrix) and the matrix: two or three of the transform's six lines. Where the
-                    // matrix lies in a transform is learnt from the first bone read (every
-                    // transform has the same layout).
-                    static const std::ptrdiff_t world = [&] {
-                        const Transform* live = part.bone.Get();
-                        return live ? reinterpret_cast<const char*>(&live->LocalToWorld()) -
-                                          reinterpret_cast<const char*>(live)
-                                    : std::ptrdiff_t{-1};
-                    }();
-                    if (world >= 48)
-                        PrefetchLines(reinterpret_cast<const char*>(bone) + world - 48, 48 + sizeof(Matrix4));
-                    else
-                        PrefetchLines(bone, sizeof(Transform));
-                }
+                if (const Transform* bone = part.bone.Raw())
+                    bone->PrefetchPose();
 }
 
 bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
