@@ -61,10 +61,14 @@ def main():
         rows.append((f"crowd frame 4,000 / 1,000 ({label})", c4000 / c, 4.5, f"{c4000:.3f} / {c:.3f} ms"))
 
     soft = {"LIBGL_ALWAYS_SOFTWARE": "1"}
-    m = run(f"{b}/bench/gl/bench_gl", "BaselineCubes/1000/1$|TrackWithCrowd/1000", a.repetitions, soft)
-    cubes = first(m, "BM_BaselineCubes/1000/1")[0]
-    track = first(m, "BM_TrackWithCrowd/1000")[0]
-    rows.append(("render 1,000 units / instanced cubes", track / cubes, 3.0, f"{track:.2f} / {cubes:.2f} ms"))
+    # The crowd and the cubes drawn in turns in one loop: the median of the pairs' ratios.
+    out = subprocess.run([f"{b}/bench/gl/bench_gl", "--benchmark_filter=CrowdAgainstCubes/1000",
+                          f"--benchmark_repetitions={a.repetitions}", "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True, env={**os.environ, **soft}).stdout
+    pairs = sorted((b2["ratio"], b2["crowd_ms"], b2["cubes_ms"]) for b2 in json.loads(out)["benchmarks"]
+                   if b2.get("run_type") == "iteration")
+    ratio, track, cubes = pairs[len(pairs) // 2]
+    rows.append(("render 1,000 units / instanced cubes", ratio, 3.0, f"{track:.2f} / {cubes:.2f} ms"))
 
     m = run(f"{b}/bench/gl/frame/bench_game_frame", "BM_Level1WholeFrame/300/", a.repetitions, soft)
     frame = first(m, "BM_Level1WholeFrame/300")[0]

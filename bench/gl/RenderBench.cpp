@@ -4,6 +4,8 @@
 // bone, flat shaded, no shadows) drawn in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -244,6 +246,73 @@ void BM_BaselineCubes(benchmark::State& state) {
     renderer.ReleaseGl();
 }
 
+// The crowd's frame and the baseline's cubes of the same crowd, drawn in turns in one loop: a
+// machine whose speed drifts over seconds (a shared host) shifts both figures of a pair alike, so
+// the median of the pairs' ratios holds still where the ratio of two separate runs' medians does
+// not. Reports the crowd's frame as the time, the cubes' as cubes_ms and the median ratio.
+void BM_CrowdAgainstCubes(benchmark::State& state) {
+    gl::OffscreenContext* ctx = Context();
+    if (!ctx) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    auto track = MakeTrack(static_cast<int>(state.range(0)));
+    auto& renderer = track->world->GetSystem<gl::SceneRenderer>();
+    std::vector<Matrix4> cubes;
+    auto gather = [&] {
+        cubes.clear();
+        for (std::size_t u = 0; u < track->units.size(); ++u)
+            cubes.push_back(track->units[u].bones[0]->LocalToWorld() *
+                            glm::scale(Matrix4(1), Vector3(0.35f, 1.0f, 0.3f)));
+    };
+    const Matrix4 vp = track->camera->ViewProjectionMatrix();
+    float time = 0;
+    Pose(*track, time);
+    gather();
+    renderer.OnRender();  // builds programs and meshes outside the timing
+    renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()));
+    ctx->Finish();
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::vector<double> ratios, crowdMs, cubesMs;
+    for (auto _ : state) {
+        time += 1.0f / 60.0f;
+        Pose(*track, time);
+        gather();
+        // Which of the two goes first alternates, so that neither always follows the other.
+        const bool cubesFirst = ratios.size() % 2 == 0;
+        double crowd = 0, base = 0;
+        for (int k = 0; k < 2; ++k) {
+            const auto start = Clock::now();
+            if ((k == 0) == cubesFirst) {
+                renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()));
+                ctx->Finish();
+                base = ms(start, Clock::now());
+            } else {
+                renderer.OnRender();
+                ctx->Finish();
+                crowd = ms(start, Clock::now());
+            }
+        }
+        state.SetIterationTime(crowd * 1e-3);
+        ratios.push_back(crowd / std::max(base, 1e-6));
+        crowdMs.push_back(crowd);
+        cubesMs.push_back(base);
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["crowd_ms"] = median(crowdMs);
+    state.counters["cubes_ms"] = median(cubesMs);
+    renderer.ReleaseGl();
+}
+
 }  // namespace
 
 BENCHMARK(BM_BaselineCubes)
@@ -252,5 +321,6 @@ BENCHMARK(BM_BaselineCubes)
     ->Args({100, 13})
     ->Args({1000, 13})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdAgainstCubes)->Arg(1000)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrackWithCrowd)->Arg(0)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

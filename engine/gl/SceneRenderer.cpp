@@ -249,7 +249,7 @@ bool ProjectPart(const Matrix4& viewProj, const Matrix4& model, const Vector3& h
 constexpr float kCoarseBodyPixels = 40.0f;
 constexpr float kSmallestPartPixels = 3.0f;
 // Bodies smaller than this are drawn as their round parts on one capsule around the rest.
-constexpr float kTinyBodyPixels = 20.0f;
+constexpr float kTinyBodyPixels = 30.0f;
 // Bodies smaller than this cast one capsule onto the ground rather than each part into the shadow
 // map.
 constexpr float kCapsuleShadowPixels = 80.0f;

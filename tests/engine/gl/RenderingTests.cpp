@@ -255,9 +255,9 @@ TEST_F(GlTest, DistantBodiesKeepTheirOutlineWithFewerParts) {
         long long maxParts;  // parts the body is drawn with at most
         float differ;        // pixels that may differ from the meshes', as a share of theirs
     };
-    // About 80, 30 and 17 pixels tall in the 240-pixel view; at the last a figure is two dozen
+    // About 80, 40 and 17 pixels tall in the 240-pixel view; at the last a figure is two dozen
     // pixels, and what counts is that it stays in place and about as large.
-    const Case cases[] = {{5.0f, 13, 0.2f}, {14.0f, 9, 0.5f}, {24.0f, 3, 1.0f}};
+    const Case cases[] = {{5.0f, 13, 0.2f}, {10.0f, 9, 0.5f}, {24.0f, 3, 1.0f}};
     long long previous = 14;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "distance " << c.distance);
