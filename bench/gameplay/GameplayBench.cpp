@@ -86,7 +86,8 @@ struct Level1Run {
         engine::Input::Reset();
     }
 
-    void Frame(long long frame) {
+    // Kept out of line so that a profiler can count the measured frames apart from the set-up.
+    [[gnu::noinline]] void Frame(long long frame) {
         if (frame % 5 == 0) {
             // Turnover: the front loses a unit, the back gains one.
             if (UnitsLine* front = pc->UnitsLines().empty() ? nullptr : pc->UnitsLines().front().Get())
