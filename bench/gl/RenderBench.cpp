@@ -162,16 +162,31 @@ void Pose(Track& t, float time) {
     }
 }
 
-void BM_TrackWithCrowd(benchmark::State& state) {
-    gl::OffscreenContext* ctx = Context();
+// The context and a track with the benchmark's crowd; no track (and the benchmark skipped)
+// without a GL context.
+std::unique_ptr<Track> BenchTrack(benchmark::State& state, gl::OffscreenContext*& ctx) {
+    ctx = Context();
     if (!ctx) {
         state.SkipWithError("no offscreen GL context");
-        return;
+        return nullptr;
     }
     auto track = MakeTrack(static_cast<int>(state.range(0)));
-    auto& renderer = track->world->GetSystem<gl::SceneRenderer>();
     if (std::getenv("SWL_BENCH_NOSHADOW"))
-        renderer.Settings().shadowMapSize = 0;
+        track->world->GetSystem<gl::SceneRenderer>().Settings().shadowMapSize = 0;
+    return track;
+}
+
+// The baseline's one cube a unit, at its pelvis.
+void UnitCube(const Unit& u, std::vector<Matrix4>& cubes) {
+    cubes.push_back(u.bones[0]->LocalToWorld() * glm::scale(Matrix4(1), Vector3(0.35f, 1.0f, 0.3f)));
+}
+
+void BM_TrackWithCrowd(benchmark::State& state) {
+    gl::OffscreenContext* ctx = nullptr;
+    auto track = BenchTrack(state, ctx);
+    if (!track)
+        return;
+    auto& renderer = track->world->GetSystem<gl::SceneRenderer>();
     float time = 0;
     double submit = 0, collect = 0;
     Pose(*track, time);
@@ -208,12 +223,10 @@ void BM_TrackWithCrowd(benchmark::State& state) {
 // The bare baseline: instanced unit cubes, flat shaded, no shadows, no sky: one per unit
 // (range 1 = 1) or one per bone (range 1 = 13), placed where the units' pelvises or bones are.
 void BM_BaselineCubes(benchmark::State& state) {
-    gl::OffscreenContext* ctx = Context();
-    if (!ctx) {
-        state.SkipWithError("no offscreen GL context");
+    gl::OffscreenContext* ctx = nullptr;
+    auto track = BenchTrack(state, ctx);
+    if (!track)
         return;
-    }
-    auto track = MakeTrack(static_cast<int>(state.range(0)));
     const bool perBone = state.range(1) > 1;
     auto& renderer = track->world->GetSystem<gl::SceneRenderer>();
     std::vector<Matrix4> cubes;
@@ -223,8 +236,7 @@ void BM_BaselineCubes(benchmark::State& state) {
             if (perBone)
                 cubes.push_back(track->cubes[i]);
             else if (i % kBoneCount == 0)
-                cubes.push_back(track->units[i / kBoneCount].bones[0]->LocalToWorld() *
-                                glm::scale(Matrix4(1), Vector3(0.35f, 1.0f, 0.3f)));
+                UnitCube(track->units[i / kBoneCount], cubes);
         }
     };
     Pose(*track, 0);
@@ -251,19 +263,16 @@ void BM_BaselineCubes(benchmark::State& state) {
 // the median of the pairs' ratios holds still where the ratio of two separate runs' medians does
 // not. Reports the crowd's frame as the time, the cubes' as cubes_ms and the median ratio.
 void BM_CrowdAgainstCubes(benchmark::State& state) {
-    gl::OffscreenContext* ctx = Context();
-    if (!ctx) {
-        state.SkipWithError("no offscreen GL context");
+    gl::OffscreenContext* ctx = nullptr;
+    auto track = BenchTrack(state, ctx);
+    if (!track)
         return;
-    }
-    auto track = MakeTrack(static_cast<int>(state.range(0)));
     auto& renderer = track->world->GetSystem<gl::SceneRenderer>();
     std::vector<Matrix4> cubes;
     auto gather = [&] {
         cubes.clear();
-        for (std::size_t u = 0; u < track->units.size(); ++u)
-            cubes.push_back(track->units[u].bones[0]->LocalToWorld() *
-                            glm::scale(Matrix4(1), Vector3(0.35f, 1.0f, 0.3f)));
+        for (const Unit& u : track->units)
+            UnitCube(u, cubes);
     };
     const Matrix4 vp = track->camera->ViewProjectionMatrix();
     float time = 0;
