@@ -13,7 +13,12 @@
 // inert, so the crowd is not multiplied or halved), enemies, hazards, drop zones and all.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -42,8 +47,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // to the size asked, the level started. With `inertTrack`, every object of the level's own track
 // is deactivated first, leaving the road, the crowd, its camera, the interface and the systems.
 struct Level1Run {
-    explicit Level1Run(benchmark::State& state, bool inertTrack)
-        : world(engine::WorldSettings{SWL_SOURCE_DIR "/assets", 1}) {
+    Level1Run(int units, bool inertTrack) : world(engine::WorldSettings{SWL_SOURCE_DIR "/assets", 1}) {
         engine::Log::SetEcho(false);
         engine::Screen::SetSize(1080, 1920);
         engine::Input::SetSource(
@@ -53,7 +57,7 @@ struct Level1Run {
                 s.pointerPosition = {540.0f + 100.0f * std::sin(static_cast<float>(frame) * 0.03f), 600.0f};
             }));
         if (!world.LoadSceneList() || !world.LoadSceneNow(world.SceneList()[1], 1)) {
-            state.SkipWithError("level 1 does not load");
+            error = "level 1 does not load";
             return;
         }
         if (inertTrack) {
@@ -71,12 +75,12 @@ struct Level1Run {
         world.Tick(kFrame);
         pc = world.FindObjectOfType<PlayerController>();
         if (!pc) {
-            state.SkipWithError("level 1 has no crowd");
+            error = "level 1 has no crowd";
             return;
         }
         for (BonusBase* gate : world.FindObjectsOfType<BonusBase>())
             gate->SetActive(false);
-        pc->AddUnits(static_cast<int>(state.range(0)) - pc->GetCountUnits());
+        pc->AddUnits(units - pc->GetCountUnits());
         MonoDI::Instance()->GetSignalBus().Fire(StartMenu::OnStartLevel{});
         world.Run(30, kFrame);
         start = pc->GetRootMain()->GetPosition();
@@ -111,12 +115,15 @@ struct Level1Run {
     engine::World world;
     PlayerController* pc = nullptr;
     engine::Vector3 start{0};
+    const char* error = nullptr;
 };
 
 void RunLevel1(benchmark::State& state, bool inertTrack) {
-    Level1Run run(state, inertTrack);
-    if (!run.pc)
+    Level1Run run(static_cast<int>(state.range(0)), inertTrack);
+    if (!run.pc) {
+        state.SkipWithError(run.error);
         return;
+    }
     long long frame = 0;
     for (auto _ : state)
         run.Frame(++frame);
@@ -128,6 +135,134 @@ void BM_CrowdFrame(benchmark::State& state) {
 }
 void BM_Level1Frame(benchmark::State& state) {
     RunLevel1(state, false);
+}
+
+// Two sizes of the running crowd measured against each other. Each size runs in a process of its
+// own (a fresh world and heap), and the two run blocks of frames in turns, the order alternating.
+// This host's speed drifts by 2x within minutes and differs from one processor to another (its
+// neighbours differ), so two separate medians give a ratio that depends on when and where each
+// was taken. Both workers are pinned to one processor and a pair is taken back to back, so the
+// pair shares the moment and the place. Each block starts with a few untimed frames, so that the
+// caches hold what they hold when frames run back to back.
+class FrameWorker {
+  public:
+    FrameWorker(int units, int cpu) {
+        int down[2], up[2];
+        if (pipe(down) != 0)
+            return;
+        if (pipe(up) != 0) {
+            close(down[0]);
+            close(down[1]);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(down[1]);
+            close(up[0]);
+            Serve(units, cpu, down[0], up[1]);
+        }
+        close(down[0]);
+        close(up[1]);
+        toWorker_ = down[1];
+        fromWorker_ = up[0];
+        double ready = -1;
+        ok_ = pid_ > 0 && Receive(ready) && ready >= 0;
+    }
+    ~FrameWorker() {
+        // Closing its request pipe ends the worker.
+        if (toWorker_ >= 0)
+            close(toWorker_);
+        if (fromWorker_ >= 0)
+            close(fromWorker_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    FrameWorker(const FrameWorker&) = delete;
+    FrameWorker& operator=(const FrameWorker&) = delete;
+
+    bool Ok() const { return ok_; }
+
+    // Milliseconds per frame over `frames` frames, or a negative figure once the worker failed.
+    double Block(int frames) {
+        double ms = -1;
+        if (!ok_ || write(toWorker_, &frames, sizeof frames) != sizeof frames || !Receive(ms))
+            ok_ = false;
+        return ok_ ? ms : -1;
+    }
+
+  private:
+    bool Receive(double& value) { return read(fromWorker_, &value, sizeof value) == sizeof value; }
+
+    [[noreturn]] static void Serve(int units, int cpu, int in, int out) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        sched_setaffinity(0, sizeof set, &set);
+        // Left to the end of the process: taking down 4,000 units would only cost time.
+        auto* run = new Level1Run(units, true);
+        long long frame = 0;
+        for (int i = 0; run->pc && i < 60; ++i)
+            run->Frame(++frame);
+        double ms = run->pc ? 0.0 : -1.0;
+        int frames = 0;
+        while (write(out, &ms, sizeof ms) == sizeof ms && run->pc &&
+               read(in, &frames, sizeof frames) == sizeof frames) {
+            for (int i = 0; i < 3; ++i)
+                run->Frame(++frame);
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < frames; ++i)
+                run->Frame(++frame);
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                 std::max(frames, 1);
+        }
+        _exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int toWorker_ = -1, fromWorker_ = -1;
+    bool ok_ = false;
+};
+
+void BM_CrowdScale(benchmark::State& state) {
+    // The last processor this process may use: the first is where the system's own work tends to go.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed))
+            cpus.push_back(c);
+    if (cpus.empty())
+        cpus.push_back(0);
+    FrameWorker small(static_cast<int>(state.range(0)), cpus.back());
+    FrameWorker big(static_cast<int>(state.range(1)), cpus.back());
+    if (!small.Ok() || !big.Ok()) {
+        state.SkipWithError("a worker did not start its level");
+        return;
+    }
+    constexpr int kBlock = 20;
+    std::vector<double> ratios, smallMs, bigMs;
+    for (auto _ : state) {
+        const bool smallFirst = ratios.size() % 2 == 0;
+        const double a = smallFirst ? small.Block(kBlock) : -1;
+        const double b = big.Block(kBlock);
+        const double s = smallFirst ? a : small.Block(kBlock);
+        if (s <= 0 || b <= 0) {
+            state.SkipWithError("a worker stopped");
+            return;
+        }
+        state.SetIterationTime((s + b) * kBlock * 1e-3);
+        ratios.push_back(b / s);
+        smallMs.push_back(s);
+        bigMs.push_back(b);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["small_ms"] = median(smallMs);
+    state.counters["big_ms"] = median(bigMs);
 }
 
 // The crowd's own share of a frame: the formation step alone (rows following the lead, units
@@ -288,6 +423,7 @@ BENCHMARK(BM_CrowdFrame)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+BENCHMARK(BM_CrowdScale)->Args({1000, 4000})->UseManualTime()->Iterations(80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Level1Frame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FormationStep)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
