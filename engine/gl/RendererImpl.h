@@ -6,17 +6,21 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "engine/core/LanePool.h"
 #include "engine/core/Math.h"
 #include "engine/gl/Primitives.h"
 #include "engine/gl/SceneRenderer.h"
 #include "engine/gl/Shader.h"
 
 namespace engine {
+class BodyRenderer;
 class Camera;
 class Material;
+class Transform;
 }  // namespace engine
 
 namespace engine::gl {
@@ -190,14 +194,38 @@ struct SceneRenderer::Impl {
         bool merged;
         bool grown;
     };
-    std::vector<BodyPartPose> bodyParts;
     /// A capsule part's bone and its parent, for joining limbs.
     struct LimbBone {
         const Transform* bone;
         const Transform* parent;
         std::uint32_t part;
     };
-    std::vector<LimbBone> limbBones;
+    /// What collecting a run of the frame's bodies gives: their parts for the view and for the
+    /// shadow map, their ground shadows, and what they add to the frame's figures.
+    struct BodyRun {
+        std::array<std::vector<BodyInstance>, kBodyLitPrograms> bodies;
+        std::array<std::vector<BodyInstance>, kBodyShapes> shadowBodies;
+        std::vector<BlobVertex> blobs;
+        std::vector<BodyPartPose> parts;  // scratch: one body's parts
+        std::vector<LimbBone> limbs;      // scratch: one body's capsules
+        int drawn = 0;
+        long long pixels = 0, shadows = 0;
+        Vector4 casters{0};
+    };
+    std::vector<BodyRun> bodyRuns;
+    /// A body the frame draws by ray cast if it can: its look, whether it casts, and what its
+    /// collection found (drawn as meshes instead; left to the caller's thread).
+    struct BodyJob {
+        const BodyRenderer* body;
+        std::uint32_t look;
+        bool casts;
+        bool meshes;
+        bool serial;
+    };
+    std::vector<BodyJob> bodyJobs;
+    /// The transforms above the bodies (finding bodies with others below them).
+    std::unordered_set<const Transform*> bodyAncestors;
+    std::unique_ptr<LanePool> pool;
     struct {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
             cameraPos, shadowStrength, shadowMap, shadowRect, texture, useTexture, alphaCutoff;
@@ -265,8 +293,8 @@ struct SceneRenderer::Impl {
     void DrawBodies(std::size_t first, std::size_t count, RenderStats& stats);
     /// Appends the shadow of a capsule (ends a and b, radius) cast along `light` onto the level
     /// `ground`, unless it misses the view (its six planes); false then.
-    bool PushBlob(const Vector3& a, const Vector3& b, float radius, float ground, const Vector3& light,
-                  const std::array<Vector4, 6>& planes);
+    static bool PushBlob(std::vector<BlobVertex>& blobs, const Vector3& a, const Vector3& b, float radius,
+                         float ground, const Vector3& light, const std::array<Vector4, 6>& planes);
     void DrawBlobs(RenderStats& stats);
     /// Appends a distant part's triangle (three corners) to the stream.
     void PushFarBody(const BodyInstance& part);

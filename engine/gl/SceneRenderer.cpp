@@ -1,11 +1,13 @@
 #include "engine/gl/SceneRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -258,6 +260,11 @@ constexpr float kCapsuleShadowPixels = 80.0f;
 constexpr GLint kSurfaceMark = 1;
 // That capsule's shadow is narrower than the capsule: arms and legs apart let light between them.
 constexpr float kBlobShadowWidth = 0.75f;
+// Collecting a crowd's bodies takes a good share of the frame's time on the thread that then
+// submits the draws, while a software rasteriser's threads wait for them: from this many bodies
+// on, a few more threads collect them (RenderSettings::collectThreads), in runs of this many.
+constexpr std::size_t kBodiesForLanes = 128;
+constexpr std::size_t kBodiesPerRun = 32;
 
 /// The ends of a capsule part's axis and its radius (its unit shape: axis from y -0.5 to 0.5,
 /// radius 0.5).
@@ -436,20 +443,60 @@ void SortByHighHalf(std::vector<std::uint64_t>& items, std::vector<std::uint64_t
 /// read through, overlaps the misses of several bodies instead of taking them one after another.
 /// A prefetch reads nothing, so one of memory freed meanwhile is harmless.
 void PrefetchAhead(const std::vector<engine::Renderer*>& renderers, std::size_t i) {
-    constexpr std::size_t kObject = 8, kParts = 4, kBones = 2;
+    constexpr std::size_t kObject = 8, kOwner = 4, kPose = 2;
     if (i + kObject < renderers.size())
         PrefetchBytes(renderers[i + kObject], sizeof(BodyRenderer));
-    if (i + kParts < renderers.size()) {
-        const engine::Renderer* r = renderers[i + kParts];
-        PrefetchBytes(r->GetGameObject(), sizeof(GameObject));
-        if (const auto* body = dynamic_cast<const BodyRenderer*>(r))
-            PrefetchBytes(body->parts.data(), body->parts.size() * sizeof(BodyPart));
+    if (i + kOwner < renderers.size())
+        PrefetchBytes(renderers[i + kOwner]->GetGameObject(), sizeof(GameObject));
+    if (i + kPose < renderers.size())
+        if (const Transform* t = renderers[i + kPose]->GetTransform())
+            t->PrefetchPose();
+}
+
+/// The same for the bodies a lane collects: their part lists, then their bones.
+void PrefetchJobs(const std::vector<SceneRenderer::Impl::BodyJob>& jobs, std::size_t j, std::size_t end) {
+    constexpr std::size_t kParts = 4, kBones = 2;
+    if (j + kParts < end) {
+        const BodyRenderer* body = jobs[j + kParts].body;
+        PrefetchBytes(body->parts.data(), body->parts.size() * sizeof(BodyPart));
     }
-    if (i + kBones < renderers.size())
-        if (const auto* body = dynamic_cast<const BodyRenderer*>(renderers[i + kBones]))
-            for (const BodyPart& part : body->parts)
-                if (const Transform* bone = part.bone.Raw())
-                    bone->PrefetchPose();
+    if (j + kBones < end)
+        for (const BodyPart& part : jobs[j + kBones].body->parts)
+            if (const Transform* bone = part.bone.Raw())
+                bone->PrefetchPose();
+}
+
+/// Whether every bone of the body lies below its own transform (or is it).
+bool BonesBelow(const BodyRenderer& body) {
+    const Transform* top = body.GetTransform();
+    for (const BodyPart& part : body.parts) {
+        const Transform* t = part.bone.Get();
+        while (t && t != top)
+            t = t->GetParent();
+        if (!t && part.bone)
+            return false;
+    }
+    return true;
+}
+
+/// Marks for collection on the caller's thread every body with another body below it: the two
+/// may share the transforms between them.
+void MarkBodiesAbove(std::vector<SceneRenderer::Impl::BodyJob>& jobs,
+                     std::unordered_set<const Transform*>& above) {
+    // Every transform above a body, each looked at once: a walk stops where an earlier one passed.
+    above.clear();
+    for (const SceneRenderer::Impl::BodyJob& job : jobs)
+        for (const Transform* t = job.body->GetTransform()->GetParent(); t && above.insert(t).second;
+             t = t->GetParent()) {
+        }
+    for (SceneRenderer::Impl::BodyJob& job : jobs)
+        if (above.count(job.body->GetTransform()))
+            job.serial = true;
+}
+
+bool SameLook(const MaterialLook& a, const MaterialLook& b) {
+    return a.state == b.state && a.color == b.color && a.params == b.params &&
+           a.castsShadow == b.castsShadow && a.transparent == b.transparent;
 }
 
 bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
@@ -977,8 +1024,9 @@ void SceneRenderer::Impl::ApplyState(const DrawState& s) {
     glUniform1f(litU.useTexture, s.texture ? 1.0f : 0.0f);
 }
 
-bool SceneRenderer::Impl::PushBlob(const Vector3& a, const Vector3& b, float radius, float ground,
-                                   const Vector3& light, const std::array<Vector4, 6>& planes) {
+bool SceneRenderer::Impl::PushBlob(std::vector<BlobVertex>& blobs, const Vector3& a, const Vector3& b,
+                                   float radius, float ground, const Vector3& light,
+                                   const std::array<Vector4, 6>& planes) {
     // A light near the horizon would stretch the shadow without end: no flatter than this.
     const float steep = std::max(std::abs(light.y), 0.2f);
     const Vector3 d(light.x, -steep, light.z);
@@ -1351,8 +1399,9 @@ void SceneRenderer::OnRender() {
         // A body as one ray-cast rectangle a part in the view and one in the shadow map. False
         // when it must be drawn as meshes instead (a shape the ray cast lacks, too close to the
         // eye, too large on the screen).
-        auto impostor = [&](const BodyRenderer& body, const MaterialLook& look, bool casts) -> bool {
-            im.bodyParts.clear();
+        auto impostor = [&](Impl::BodyRun& out, const BodyRenderer& body, const Vector4& color,
+                            const Vector4& params, bool casts) -> bool {
+            out.parts.clear();
             Vector3 mn(1e30f), mx(-1e30f);    // over the parts' bounding spheres
             Vector3 bmn(1e30f), bmx(-1e30f);  // over the parts' boxes, tighter
             Vector3 lmn(1e30f), lmx(-1e30f);  // over the boxes of the parts other than spheres
@@ -1381,9 +1430,9 @@ void SceneRenderer::OnRender() {
                     lmn = glm::min(lmn, c - reachOut);
                     lmx = glm::max(lmx, c + reachOut);
                 }
-                im.bodyParts.push_back({m, static_cast<int>(code), bone, bone->GetParent(), false, false});
+                out.parts.push_back({m, static_cast<int>(code), bone, bone->GetParent(), false, false});
             }
-            if (im.bodyParts.empty())
+            if (out.parts.empty())
                 return true;
             const Vector3 centre = (mn + mx) * 0.5f;
             const float reach = glm::length(mx - centre);
@@ -1401,11 +1450,11 @@ void SceneRenderer::OnRender() {
                 if (p == Projected::Behind || height > 2.0f * maxImpostorHeight)
                     return false;
             }
-            const bool inShadow = casts && look.castsShadow && sv.Casts(centre, reach);
+            const bool inShadow = casts && sv.Casts(centre, reach);
             const bool coarse = pixels < kCoarseBodyPixels;
             const bool tiny = inView && pixels < kTinyBodyPixels;
             if (coarse)
-                MergeLimbs(im.bodyParts, im.limbBones);
+                MergeLimbs(out.parts, out.limbs);
             auto put = [&](std::vector<BodyInstance>* lists, const Matrix4& clip, const Matrix4& model,
                            int shape, const Vector4& color, const Vector4& params, bool view) {
                 const Vector3 half(0.5f, shape == 0 || shape == 3 ? 1.0f : 0.5f, 0.5f);
@@ -1433,10 +1482,11 @@ void SceneRenderer::OnRender() {
                 lists[static_cast<std::size_t>(list)].push_back(
                     {rect, row0, row1, row2, color, params, std::max(depth.x, -0.9999f), sun});
                 if (view)
-                    stats_.bodyPixels += static_cast<long long>(rw * rh);
+                    out.pixels += static_cast<long long>(rw * rh);
                 else
-                    casters = Vector4(glm::min(Vector2(casters), Vector2(rect)),
-                                      glm::max(Vector2(casters.z, casters.w), Vector2(rect.z, rect.w)));
+                    out.casters =
+                        Vector4(glm::min(Vector2(out.casters), Vector2(rect)),
+                                glm::max(Vector2(out.casters.z, out.casters.w), Vector2(rect.z, rect.w)));
                 return true;
             };
             bool counted = false;
@@ -1449,10 +1499,10 @@ void SceneRenderer::OnRender() {
                 Vector3 hmn[2] = {Vector3(1e30f), Vector3(1e30f)},
                         hmx[2] = {Vector3(-1e30f), Vector3(-1e30f)};
                 float thick[2] = {0, 0};
-                for (const Impl::BodyPartPose& part : im.bodyParts) {
+                for (const Impl::BodyPartPose& part : out.parts) {
                     const Matrix4& m = part.model;
                     if (part.shape == 1) {
-                        put(im.bodies.data(), v.viewProj, m, 1, look.color, look.params, true);
+                        put(out.bodies.data(), v.viewProj, m, 1, color, params, true);
                         continue;
                     }
                     const Vector3 c(m[3]);
@@ -1465,18 +1515,17 @@ void SceneRenderer::OnRender() {
                 }
                 for (int half = 0; half < 2; ++half)
                     if (hmn[half].x <= hmx[half].x)
-                        put(im.bodies.data(), v.viewProj,
+                        put(out.bodies.data(), v.viewProj,
                             EnclosingCapsule(hmn[half], hmx[half], std::max(thick[half], 0.6f * thickest),
                                              axis),
-                            0, look.color, look.params, true);
-                stats_.bodies++;
+                            0, color, params, true);
+                out.drawn++;
             } else if (inView)
-                for (const Impl::BodyPartPose& part : im.bodyParts)
+                for (const Impl::BodyPartPose& part : out.parts)
                     if (!part.merged &&
-                        put(im.bodies.data(), v.viewProj, part.model, part.shape, look.color, look.params,
-                            true) &&
+                        put(out.bodies.data(), v.viewProj, part.model, part.shape, color, params, true) &&
                         !counted) {
-                        stats_.bodies++;
+                        out.drawn++;
                         counted = true;
                     }
             if (inShadow) {
@@ -1489,18 +1538,38 @@ void SceneRenderer::OnRender() {
                     Vector3 a, b;
                     float radius = 0;
                     EnclosingAxis(bmn, bmx, thickest, a, b, radius);
-                    if (im.PushBlob(a, b, kBlobShadowWidth * radius, bmn.y, sv.direction, v.planes))
-                        stats_.shadowInstances++;
+                    if (Impl::PushBlob(out.blobs, a, b, kBlobShadowWidth * radius, bmn.y, sv.direction,
+                                       v.planes))
+                        out.shadows++;
                 } else {
-                    for (const Impl::BodyPartPose& part : im.bodyParts)
+                    for (const Impl::BodyPartPose& part : out.parts)
                         if (!part.merged)
-                            put(im.shadowBodies.data(), sv.viewProj, part.model, part.shape, look.color,
-                                look.params, false);
+                            put(out.shadowBodies.data(), sv.viewProj, part.model, part.shape, color, params,
+                                false);
                 }
             }
             return true;
         };
 
+        // A body drawn as its parts' meshes: transparent, too close to the eye, too large on the
+        // screen or of a shape the ray cast lacks.
+        auto bodyAsMeshes = [&](const BodyRenderer& body, const MaterialLook& look, bool casts) {
+            const float dist = glm::dot(body.GetTransform()->GetPosition() - v.position, v.forward);
+            for (const BodyPart& part : body.parts) {
+                PrimitiveType t;
+                if (!part.bone || !ToPrimitive(part.shape, t))
+                    continue;
+                const Matrix4 m = part.Matrix();
+                float radius = MatrixRadius(m);
+                if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
+                    radius *= 1.5f;
+                add(t, m, radius, look, casts, dist, nullptr);
+            }
+        };
+
+        // Everything but the ray-cast bodies here; those are listed, to be collected in lanes.
+        im.bodyJobs.clear();
+        std::vector<MaterialLook> jobLooks;
         const std::vector<engine::Renderer*>& renderers = engine::Renderer::AllRenderers();
         for (std::size_t i = 0; i < renderers.size(); ++i) {
             PrefetchAhead(renderers, i);
@@ -1510,22 +1579,18 @@ void SceneRenderer::OnRender() {
                 continue;
             const Material* mat = r->DrawMaterial().get();
             const MaterialLook look = lookOf(mat, r->receiveShadows);
-            if (auto* body = dynamic_cast<BodyRenderer*>(r);
-                body && !look.transparent && impostor(*body, look, r->castShadows)) {
-                continue;
-            }
             if (auto* body = dynamic_cast<BodyRenderer*>(r)) {
-                const float dist = glm::dot(r->GetTransform()->GetPosition() - v.position, v.forward);
-                for (const BodyPart& part : body->parts) {
-                    PrimitiveType t;
-                    if (!part.bone || !ToPrimitive(part.shape, t))
-                        continue;
-                    const Matrix4 m = part.Matrix();
-                    float radius = MatrixRadius(m);
-                    if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
-                        radius *= 1.5f;
-                    add(t, m, radius, look, r->castShadows, dist, nullptr);
+                if (look.transparent) {
+                    bodyAsMeshes(*body, look, r->castShadows);
+                    continue;
                 }
+                // Its pose and those above it are brought up to date here, so that a lane only
+                // recomputes the bones below it.
+                body->GetTransform()->Version();
+                if (jobLooks.empty() || !SameLook(jobLooks.back(), look))
+                    jobLooks.push_back(look);
+                im.bodyJobs.push_back(
+                    {body, static_cast<std::uint32_t>(jobLooks.size() - 1), r->castShadows, false, false});
             } else if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
                 PrimitiveType t;
                 if (!ToPrimitive(mesh->GetMesh(), t))
@@ -1545,6 +1610,88 @@ void SceneRenderer::OnRender() {
                     glm::dot(Vector3(m[3]) - v.position, v.forward), &sprite->color);
             }
         }
+
+        // The bodies, on threads of their own when there is a crowd: the list is cut into runs
+        // collected into lists of their own, which the threads take in turn as they come (the
+        // first from this thread), and the runs' lists are joined in their order, so the frame's
+        // lists are the same whichever thread took which run. A run recomputes only bones below
+        // its bodies' transforms (brought up to date above); a body whose bones lie elsewhere or
+        // with another body below it is left to this thread, after the runs, so that no transform
+        // is recomputed by two threads.
+        const std::size_t jobs = im.bodyJobs.size();
+        std::size_t runs = 1, lanes = 1;
+        if (const int extra = LanePool::ExtraThreadsFor(settings_.collectThreads);
+            extra > 0 && jobs >= kBodiesForLanes) {
+            if (!im.pool || im.pool->Lanes() != extra + 1)
+                im.pool = std::make_unique<LanePool>(extra);
+            lanes = static_cast<std::size_t>(im.pool->Lanes());
+            runs = (jobs + kBodiesPerRun - 1) / kBodiesPerRun;
+        }
+        if (im.bodyRuns.size() < runs)
+            im.bodyRuns.resize(runs);
+        for (std::size_t k = 0; k < runs; ++k) {
+            Impl::BodyRun& run = im.bodyRuns[k];
+            for (auto& list : run.bodies)
+                list.clear();
+            for (auto& list : run.shadowBodies)
+                list.clear();
+            run.blobs.clear();
+            run.drawn = 0;
+            run.pixels = run.shadows = 0;
+            run.casters = Vector4(1e30f, 1e30f, -1e30f, -1e30f);
+        }
+        if (runs > 1)
+            MarkBodiesAbove(im.bodyJobs, im.bodyAncestors);
+        auto collect = [&](Impl::BodyRun& run, Impl::BodyJob& job) {
+            const MaterialLook& look = jobLooks[job.look];
+            job.meshes = !impostor(run, *job.body, look.color, look.params, job.casts && look.castsShadow);
+        };
+        std::atomic<std::size_t> nextRun{0};
+        auto lane = [&](int) {
+            for (std::size_t k; (k = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+                Impl::BodyRun& run = im.bodyRuns[k];
+                const std::size_t first = jobs * k / runs, last = jobs * (k + 1) / runs;
+                for (std::size_t j = first; j < last; ++j) {
+                    PrefetchJobs(im.bodyJobs, j, last);
+                    Impl::BodyJob& job = im.bodyJobs[j];
+                    if (job.serial || (runs > 1 && !BonesBelow(*job.body))) {
+                        job.serial = true;
+                        continue;
+                    }
+                    collect(run, job);
+                }
+            }
+        };
+        if (runs > 1)
+            im.pool->Run(static_cast<int>(std::min(lanes, runs)), lane);
+        else
+            lane(0);
+        for (Impl::BodyJob& job : im.bodyJobs)
+            if (job.serial)
+                collect(im.bodyRuns[0], job);
+        for (std::size_t k = 0; k < runs; ++k) {
+            Impl::BodyRun& run = im.bodyRuns[k];
+            // The first run's lists become the frame's (their storage changes places).
+            auto take = [k](auto& into, auto& from) {
+                if (k == 0)
+                    std::swap(into, from);
+                else
+                    into.insert(into.end(), from.begin(), from.end());
+            };
+            for (std::size_t i = 0; i < im.bodies.size(); ++i)
+                take(im.bodies[i], run.bodies[i]);
+            for (std::size_t i = 0; i < im.shadowBodies.size(); ++i)
+                take(im.shadowBodies[i], run.shadowBodies[i]);
+            take(im.blobs, run.blobs);
+            stats_.bodies += run.drawn;
+            stats_.bodyPixels += run.pixels;
+            stats_.shadowInstances += run.shadows;
+            casters = Vector4(glm::min(Vector2(casters), Vector2(run.casters)),
+                              glm::max(Vector2(casters.z, casters.w), Vector2(run.casters.z, run.casters.w)));
+        }
+        for (const Impl::BodyJob& job : im.bodyJobs)
+            if (job.meshes)
+                bodyAsMeshes(*job.body, jobLooks[job.look], job.casts);
 
         // --- Upload: view batches, then transparent items, then shadow batches. ---
         std::sort(im.transparent.begin(), im.transparent.end(),

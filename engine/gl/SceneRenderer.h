@@ -45,6 +45,9 @@ struct RenderSettings {
     /// Sky colours for cameras that clear to the sky.
     Color skyTop{0.32f, 0.55f, 0.9f, 1}, skyHorizon{0.78f, 0.87f, 0.97f, 1}, skyGround{0.45f, 0.47f, 0.5f, 1};
     std::string fontPath = kDefaultFontPath;
+    /// Threads besides the render thread that collect a crowd's bodies (at most; never more than
+    /// the machine has processors but one). 0 collects on the render thread alone.
+    int collectThreads = 5;
 };
 
 /// Counters of the last frame (benchmarks, tests).

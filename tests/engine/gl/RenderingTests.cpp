@@ -167,6 +167,77 @@ TEST_F(GlTest, RayCastBodiesMatchTheirMeshes) {
     }
 }
 
+// A crowd's bodies are collected on several threads: the frame must be the one the render thread
+// alone makes, to the pixel, with every body in it, including one standing on another's bone (so
+// the two share transforms) and one whose part hangs from an object outside its own.
+TEST_F(GlTest, ACrowdCollectedOnSeveralThreadsMakesTheSameFrame) {
+    auto render = [&](int threads, gl::RenderStats& stats) {
+        World world;
+        world.NewScene("Crowd");
+        MakeCamera({0, 6, -9}, {0, 0, 6}, CameraClearFlags::SolidColor)->backgroundColor = Color::Black();
+        auto& r = world.GetSystem<gl::SceneRenderer>();
+        r.Settings().collectThreads = threads;
+        Shape("Ground", PrimitiveMesh::Plane, {0, 0, 6}, Vector3(4), Solid({0, 1, 0, 1}));
+        auto body = [&](Transform* parent, Vector3 at, Transform* outsideBone, float hue) {
+            GameObject* unit = GameObject::Create("Unit", parent);
+            unit->GetTransform()->SetLocalPosition(at);
+            GameObject* trunk = GameObject::Create("Trunk", unit->GetTransform());
+            trunk->GetTransform()->SetLocalPosition({0, 0.6f, 0});
+            trunk->GetTransform()->SetLocalRotation(math::Euler(0, 30 * hue, 10));
+            GameObject* head = GameObject::Create("Head", trunk->GetTransform());
+            head->GetTransform()->SetLocalPosition({0, 0.45f, 0});
+            std::vector<BodyPart> parts(2);
+            parts[0].bone = Ref<Transform>(trunk->GetTransform());
+            parts[0].shape = PrimitiveMesh::Capsule;
+            parts[0].size = {0.3f, 0.3f, 0.25f};
+            parts[1].bone = Ref<Transform>(head->GetTransform());
+            parts[1].shape = PrimitiveMesh::Sphere;
+            parts[1].size = Vector3(0.25f);
+            if (outsideBone) {
+                parts.emplace_back();
+                parts.back().bone = Ref<Transform>(outsideBone);
+                parts.back().shape = PrimitiveMesh::Cube;
+                parts.back().size = Vector3(0.2f);
+            }
+            auto* b = unit->AddComponent<BodyRenderer>();
+            b->parts = std::move(parts);
+            b->SetSharedMaterial(Solid({1, hue, 1 - hue, 1}));
+            return trunk->GetTransform();
+        };
+        for (int z = 0; z < 16; ++z)
+            for (int x = 0; x < 12; ++x)
+                body(nullptr, {(static_cast<float>(x) - 5.5f) * 0.7f, 0, static_cast<float>(z) * 0.8f},
+                     nullptr, static_cast<float>((x + z) % 5) / 4.0f);
+        // One carried on another's trunk, and one with a part hanging from a post of its own.
+        Transform* carrier = body(nullptr, {3.5f, 0, -1}, nullptr, 0.5f);
+        body(carrier, {0, 0.6f, 0}, nullptr, 1.0f);
+        GameObject* post = GameObject::Create("Post");
+        post->GetTransform()->SetPosition({-3.5f, 0.9f, -1.2f});
+        body(nullptr, {-3.5f, 0, -1}, post->GetTransform(), 0.0f);
+        world.Run(1);
+        stats = r.LastFrame();
+        return context.ReadPixels();
+    };
+    gl::RenderStats alone, shared;
+    const gl::Bitmap one = render(0, alone);
+    const gl::Bitmap many = render(3, shared);
+    EXPECT_EQ(alone.bodies, 16 * 12 + 3);
+    EXPECT_EQ(shared.bodies, alone.bodies);
+    EXPECT_EQ(shared.bodyPixels, alone.bodyPixels);
+    EXPECT_EQ(shared.instances, alone.instances);
+    EXPECT_EQ(shared.shadowInstances, alone.shadowInstances);
+    EXPECT_EQ(shared.triangles, alone.triangles);
+    int differ = 0, lit = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba a = At(one, x, y), b = At(many, x, y);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b;
+            lit += a.r > 100;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(lit, 2000);
+}
+
 // A small humanoid of thirteen parts drawn as a body far off keeps the outline its parts draw as
 // meshes, with fewer parts the farther it is; and it still casts a shadow.
 TEST_F(GlTest, DistantBodiesKeepTheirOutlineWithFewerParts) {
