@@ -63,14 +63,17 @@ void Animator::Awake() {
 
 void Animator::OnEnable() {
     auto& list = World::Get().GetSystem<AnimationSystem>().animators;
-    if (std::find(list.begin(), list.end(), this) == list.end())
-        list.push_back(this);
+    if (std::find_if(list.begin(), list.end(), [this](const Ref<Animator>& a) { return a.Raw() == this; }) ==
+        list.end())
+        list.push_back(Ref<Animator>(this));
 }
 
 void Animator::OnDisable() {
     if (World* w = World::Current()) {
         auto& list = w->GetSystem<AnimationSystem>().animators;
-        if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) {
+        if (auto it = std::find_if(list.begin(), list.end(),
+                                   [this](const Ref<Animator>& a) { return a.Raw() == this; });
+            it != list.end()) {
             *it = list.back();
             list.pop_back();
         }
@@ -437,8 +440,9 @@ void AnimationSystem::OnUpdate(float dt) {
     constexpr std::size_t kAhead = 4;
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
+        // The object's first 256 bytes: its header and what a step reads (see the field order).
         if (i + kAhead < n)
-            PrefetchBytes(list[i + kAhead].Raw(), sizeof(Animator));
+            PrefetchBytes(list[i + kAhead].Raw(), 256);
         // Its object, for the activity check; read through a live reference only.
         if (i + kAhead / 2 < n)
             if (const Animator* a = list[i + kAhead / 2].Get())

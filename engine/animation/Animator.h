@@ -106,7 +106,11 @@ class Animator : public Component {
     void Resolve() const;
     void RefreshArmedBits();
 
-    std::vector<std::string> armed_;
+    // What a frame's step reads comes first (after the public settings), within the object's first
+    // 256 bytes (the system asks the cache for those), rather than spread over the whole object;
+    // the names of the armed triggers and the bones (read when triggers change or the body is
+    // posed) come last.
+    //
     // Every frame walks the transitions and poses from the state's clip; names would be compared
     // each time. The controller's clips and trigger indices are looked up once per controller
     // (and again when its lists change size), and armed triggers are mirrored as bits.
@@ -115,9 +119,6 @@ class Animator : public Component {
     std::uint64_t armedBits_ = 0;
     const AnimatorController* bitsFor_ = nullptr;
     std::size_t bitsTriggers_ = 0;
-    std::vector<AnimatorBone> bones_;
-    std::array<int, kBoneCount> boneIndex_{};
-    bool bonesLooked_ = false;
     int state_ = -1;
     float time_ = 0;  // seconds in the current state
     int blendFrom_ = -1;
@@ -126,6 +127,10 @@ class Animator : public Component {
     float blendDuration_ = 0;
     Vector3 lastRoot_{0};
     std::uint32_t stateVersion_ = 0;
+    bool bonesLooked_ = false;
+    std::vector<std::string> armed_;
+    std::vector<AnimatorBone> bones_;
+    std::array<int, kBoneCount> boneIndex_{};
 };
 
 /// Updates every enabled animator each frame.
@@ -133,7 +138,9 @@ class AnimationSystem : public EngineSystem {
   public:
     void OnUpdate(float dt) override;
     int Order() const override { return -10; }
-    std::vector<Animator*> animators;
+    /// The enabled animators, as references: a frame's snapshot of them is a plain copy, which
+    /// reads none of a crowd's animators.
+    std::vector<Ref<Animator>> animators;
 
   private:
     std::vector<Ref<Animator>> snapshot_;
