@@ -58,7 +58,16 @@ def main():
     rows.append(("crowd frame 1,000 / flat 1,000", c1000[0] / flat1000, 3.0,
                  f"{c1000[0]:.3f} / {flat1000:.3f} ms"))
     for label, c in (("going up", c1000[0]), ("coming down", c1000[-1])):
-        rows.append((f"crowd frame 4,000 / 1,000 ({label})", c4000 / c, 4.5, f"{c4000:.3f} / {c:.3f} ms"))
+        rows.append((f"crowd frame 4,000 / 1,000 ({label}, separate medians)", c4000 / c, 4.5,
+                     f"{c4000:.3f} / {c:.3f} ms"))
+    # The two sizes in processes of their own, run in turns: the median of the pairs' ratios.
+    out = subprocess.run([f"{b}/bench/gameplay/bench_gameplay", "--benchmark_filter=BM_CrowdScale",
+                          f"--benchmark_repetitions={a.repetitions}", "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    pairs = sorted((b2["ratio"], b2["big_ms"], b2["small_ms"]) for b2 in json.loads(out)["benchmarks"]
+                   if b2.get("run_type") == "iteration")
+    ratio, big, small = pairs[len(pairs) // 2]
+    rows.append(("crowd frame 4,000 / 1,000 (paired)", ratio, 4.5, f"{big:.3f} / {small:.3f} ms"))
 
     soft = {"LIBGL_ALWAYS_SOFTWARE": "1"}
     # The crowd and the cubes drawn in turns in one loop: the median of the pairs' ratios.
