@@ -293,7 +293,7 @@ void Animator::FireEvents(int state, float from, float to) {
         for (const AnimationEvent& e : st.events) {
             if (e.time >= a && (e.time < b || (b >= 1.0f && e.time <= 1.0f && a < 1.0f)))
                 fire(e);
-            if (stateVersion_ != version || !IsActiveAndEnabled())
+            if (stateVersion_ != version || !IsRunning())
                 return;
         }
         return;
@@ -306,7 +306,7 @@ void Animator::FireEvents(int state, float from, float to) {
         for (const AnimationEvent& e : st.events) {
             if (e.time >= a && e.time < b)
                 fire(e);
-            if (stateVersion_ != version || !IsActiveAndEnabled())
+            if (stateVersion_ != version || !IsRunning())
                 return;
         }
         if (cycle - firstCycle > 1000)
@@ -333,7 +333,7 @@ void Animator::Advance(float dt) {
             blendFrom_ = -1;
     }
     FireEvents(state_, from, time_ / len);
-    if (!IsActiveAndEnabled())
+    if (!IsRunning())
         return;
     // An event that switched state has already reset the clock; pose from there.
     ApplyPose(state_ == stateBefore ? time_ - prevTime : 0.0f);
@@ -443,11 +443,9 @@ void AnimationSystem::OnUpdate(float dt) {
         // The object's first 256 bytes: its header and what a step reads (see the field order).
         if (i + kAhead < n)
             PrefetchBytes(list[i + kAhead].Raw(), 256);
-        // Its object, for the activity check; read through a live reference only.
-        if (i + kAhead / 2 < n)
-            if (const Animator* a = list[i + kAhead / 2].Get())
-                Prefetch(a->GetGameObject());
-        if (Animator* p = list[i].Get(); p && p->IsActiveAndEnabled())
+        // Listed animators were told of being switched on; one told since of being switched off
+        // (by an event earlier in this loop) is skipped, without reading its object.
+        if (Animator* p = list[i].Get(); p && p->IsRunning())
             p->Advance(dt);
     }
     list.clear();

@@ -45,6 +45,9 @@ class Component : public Object {
     static std::uint64_t Enablings() { return enablings_; }
     /// Enabled, on an object active in the hierarchy, and not destroyed yet.
     bool IsActiveAndEnabled() const;
+    /// The same as the component was told it: between its OnEnable and its OnDisable, and not
+    /// destroyed yet. Reads only the component, not its object (per-frame loops over a crowd).
+    bool IsRunning() const { return enabledCalled_ && !IsDestroyPending(); }
 
     /// Starts a routine on this component: it runs up to its first wait inside this call. Fails
     /// with an error line (and an empty handle) when the object is inactive.

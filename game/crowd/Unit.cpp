@@ -92,7 +92,11 @@ void Unit::OnLvlUpEvent(int a, engine::Vector2 b, std::shared_ptr<engine::Materi
 }
 
 void Unit::LateUpdate() {
-    _lastPosition = GetTransform()->GetLocalPosition();
+    // A seated unit's position stays: leaving the field unwritten leaves its line clean, which a
+    // big crowd would otherwise write back to memory every frame.
+    const engine::Vector3 p = GetTransform()->GetLocalPosition();
+    if (p != _lastPosition)
+        _lastPosition = p;
 }
 
 void Unit::OnDisable() {

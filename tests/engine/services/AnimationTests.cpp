@@ -80,6 +80,55 @@ TEST_F(AnimationTest, ClipCallsItsMethodOnceAtItsMomentThenExits) {
     EXPECT_EQ(animator->GetCurrentStateName(), "Idie");
 }
 
+// An event of one animator that switches a later one off, takes its object out or destroys it:
+// the later one's step of that frame is not taken (its clock stands), and a destroyed one is gone
+// at the end of the frame.
+TEST_F(AnimationTest, AnAnimatorSwitchedOffByAnotherOnesEventTakesNoFurtherStep) {
+    GameObject* other = world.Instantiate(*animator->GetGameObject());
+    Animator* second = other->GetComponent<Animator>();
+    ASSERT_NE(second, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> off;
+    };
+    const Case cases[] = {
+        {"disabled", [&] { second->SetEnabled(false); }},
+        {"object deactivated", [&] { other->SetActive(false); }},
+        {"destroyed", [&] { Destroy(other); }},
+    };
+    // Destroying is the last case: the same second animator serves the others.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ref<GameObject> kept(other);
+        other->SetActive(true);
+        second->SetEnabled(true);
+        animator->Play("Take");
+        second->Play("Run");
+        world.Run(2, 1 / 60.0f);
+        // The first animator's blow switches the second one off (the second plays a clip without one).
+        bool done = false;
+        auto offOnce = [&] {
+            if (!done) {
+                done = true;
+                c.off();
+            }
+        };
+        probe->onHit = offOnce;
+        other->GetComponent<SvcProbe>()->onHit = nullptr;
+        world.Run(26, 1 / 60.0f);  // 0.47 s into Take: just before the blow
+        ASSERT_FALSE(done);
+        const float before = second->GetNormalizedTime();
+        world.Tick(6 / 60.0f);  // past the blow; a destroyed object goes at the end of the frame
+        ASSERT_TRUE(done);
+        probe->onHit = nullptr;
+        if (std::string(c.what) == "destroyed") {
+            EXPECT_FALSE(kept);
+        } else {
+            EXPECT_FLOAT_EQ(second->GetNormalizedTime(), before);
+        }
+    }
+}
+
 TEST_F(AnimationTest, DisabledControllerHoldsItsState) {
     animator->Play("Run");
     world.Run(10);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,13 @@ class SvcProbe : public Behaviour {
     int hits = 0;
     int total = 0;
     std::vector<std::string> calls;
+    /// What else a hit does (a test's own reaction to an animation event).
+    std::function<void()> onHit;
     void Hit() {
         ++hits;
         calls.push_back("Hit");
+        if (onHit)
+            onHit();
     }
     void Add(int n) {
         total += n;
