@@ -257,8 +257,10 @@ void BM_CrowdScale(benchmark::State& state) {
         bigMs.push_back(b);
     }
     auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
+        return v[v.size() / 2];
     };
     state.counters["ratio"] = median(ratios);
     state.counters["small_ms"] = median(smallMs);

@@ -63,17 +63,14 @@ void Animator::Awake() {
 
 void Animator::OnEnable() {
     auto& list = World::Get().GetSystem<AnimationSystem>().animators;
-    if (std::find_if(list.begin(), list.end(), [this](const Ref<Animator>& a) { return a.Raw() == this; }) ==
-        list.end())
+    if (std::find(list.begin(), list.end(), this) == list.end())
         list.push_back(Ref<Animator>(this));
 }
 
 void Animator::OnDisable() {
     if (World* w = World::Current()) {
         auto& list = w->GetSystem<AnimationSystem>().animators;
-        if (auto it = std::find_if(list.begin(), list.end(),
-                                   [this](const Ref<Animator>& a) { return a.Raw() == this; });
-            it != list.end()) {
+        if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) {
             *it = list.back();
             list.pop_back();
         }

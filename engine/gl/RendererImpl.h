@@ -213,11 +213,12 @@ struct SceneRenderer::Impl {
         Vector4 casters{0};
     };
     std::vector<BodyRun> bodyRuns;
-    /// A body the frame draws by ray cast if it can: its look, whether it casts, and what its
-    /// collection found (drawn as meshes instead; left to the caller's thread).
+    /// A body the frame draws by ray cast if it can: its material's colour and parameters,
+    /// whether it casts a shadow, and what its collection found (drawn as meshes instead; left
+    /// to the caller's thread).
     struct BodyJob {
         const BodyRenderer* body;
-        std::uint32_t look;
+        Vector4 color, params;
         bool casts;
         bool meshes;
         bool serial;

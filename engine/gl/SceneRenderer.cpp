@@ -494,11 +494,6 @@ void MarkBodiesAbove(std::vector<SceneRenderer::Impl::BodyJob>& jobs,
             job.serial = true;
 }
 
-bool SameLook(const MaterialLook& a, const MaterialLook& b) {
-    return a.state == b.state && a.color == b.color && a.params == b.params &&
-           a.castsShadow == b.castsShadow && a.transparent == b.transparent;
-}
-
 bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
     for (const Vector4& p : planes)
         if (glm::dot(Vector3(p), c) + p.w < -r)
@@ -1569,7 +1564,6 @@ void SceneRenderer::OnRender() {
 
         // Everything but the ray-cast bodies here; those are listed, to be collected in lanes.
         im.bodyJobs.clear();
-        std::vector<MaterialLook> jobLooks;
         const std::vector<engine::Renderer*>& renderers = engine::Renderer::AllRenderers();
         for (std::size_t i = 0; i < renderers.size(); ++i) {
             PrefetchAhead(renderers, i);
@@ -1587,10 +1581,8 @@ void SceneRenderer::OnRender() {
                 // Its pose and those above it are brought up to date here, so that a lane only
                 // recomputes the bones below it.
                 body->GetTransform()->Version();
-                if (jobLooks.empty() || !SameLook(jobLooks.back(), look))
-                    jobLooks.push_back(look);
                 im.bodyJobs.push_back(
-                    {body, static_cast<std::uint32_t>(jobLooks.size() - 1), r->castShadows, false, false});
+                    {body, look.color, look.params, r->castShadows && look.castsShadow, false, false});
             } else if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
                 PrimitiveType t;
                 if (!ToPrimitive(mesh->GetMesh(), t))
@@ -1643,8 +1635,7 @@ void SceneRenderer::OnRender() {
         if (runs > 1)
             MarkBodiesAbove(im.bodyJobs, im.bodyAncestors);
         auto collect = [&](Impl::BodyRun& run, Impl::BodyJob& job) {
-            const MaterialLook& look = jobLooks[job.look];
-            job.meshes = !impostor(run, *job.body, look.color, look.params, job.casts && look.castsShadow);
+            job.meshes = !impostor(run, *job.body, job.color, job.params, job.casts);
         };
         std::atomic<std::size_t> nextRun{0};
         auto lane = [&](int) {
@@ -1691,7 +1682,8 @@ void SceneRenderer::OnRender() {
         }
         for (const Impl::BodyJob& job : im.bodyJobs)
             if (job.meshes)
-                bodyAsMeshes(*job.body, jobLooks[job.look], job.casts);
+                bodyAsMeshes(*job.body, lookOf(job.body->DrawMaterial().get(), job.body->receiveShadows),
+                             job.body->castShadows);
 
         // --- Upload: view batches, then transparent items, then shadow batches. ---
         std::sort(im.transparent.begin(), im.transparent.end(),
