@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/Median.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -256,15 +257,9 @@ void BM_CrowdScale(benchmark::State& state) {
         smallMs.push_back(s);
         bigMs.push_back(b);
     }
-    auto median = [](std::vector<double> v) {
-        if (v.empty())
-            return 0.0;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["ratio"] = median(ratios);
-    state.counters["small_ms"] = median(smallMs);
-    state.counters["big_ms"] = median(bigMs);
+    state.counters["ratio"] = bench::Median(ratios);
+    state.counters["small_ms"] = bench::Median(smallMs);
+    state.counters["big_ms"] = bench::Median(bigMs);
 }
 
 // The crowd's own share of a frame: the formation step alone (rows following the lead, units

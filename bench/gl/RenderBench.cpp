@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "engine/animation/ProceduralClips.h"
 #include "engine/cameras/Camera.h"
 #include "engine/core/GameObject.h"
@@ -310,15 +311,9 @@ void BM_CrowdAgainstCubes(benchmark::State& state) {
         crowdMs.push_back(crowd);
         cubesMs.push_back(base);
     }
-    auto median = [](std::vector<double> v) {
-        if (v.empty())
-            return 0.0;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["ratio"] = median(ratios);
-    state.counters["crowd_ms"] = median(crowdMs);
-    state.counters["cubes_ms"] = median(cubesMs);
+    state.counters["ratio"] = bench::Median(ratios);
+    state.counters["crowd_ms"] = bench::Median(crowdMs);
+    state.counters["cubes_ms"] = bench::Median(cubesMs);
     renderer.ReleaseGl();
 }
 
