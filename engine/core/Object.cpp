@@ -1,5 +1,7 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/ObjectHeap.h"
+
 namespace engine {
 namespace {
 
@@ -42,6 +44,14 @@ Object::~Object() {
     t.used[slot_] = false;
     t.free.push_back(slot_);
     --t.live;
+}
+
+void* Object::operator new(std::size_t bytes) {
+    return ObjectHeap::Allocate(bytes);
+}
+
+void Object::operator delete(void* p, std::size_t bytes) noexcept {
+    ObjectHeap::Release(p, bytes);
 }
 
 std::size_t Object::LiveCount() {

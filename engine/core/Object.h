@@ -5,7 +5,9 @@
 /// Each live Object owns a slot in a global table; a Ref stores the slot and its generation.
 /// Destruction bumps the generation, so every Ref to the object turns false at once, without any
 /// bookkeeping on the referenced side. Main thread only.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,17 @@ class Object {
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Every object and component lives in the object heap (ObjectHeap.h). Over-aligned types
+    // take the global heap's aligned form.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* p, std::size_t bytes) noexcept;
+    static void* operator new(std::size_t bytes, std::align_val_t align) {
+        return ::operator new(bytes, align);
+    }
+    static void operator delete(void* p, std::size_t bytes, std::align_val_t align) noexcept {
+        ::operator delete(p, bytes, align);
+    }
 
     const std::string& GetName() const { return name_; }
     virtual void SetName(std::string name) { name_ = std::move(name); }
