@@ -54,11 +54,37 @@ void AutoPilot::FindScene() {
     _tapping = false;
     _sceneFrame = 0;
     _lastCount = -1;
+    _coins.clear();
+    _hazards.clear();
+    _scannedAt = -1;
     if (!_controller)
         return;
     for (RootBonus* g : engine::World::Get().FindObjectsOfType<RootBonus>())
         _groups.emplace_back(g);
 }
+
+void AutoPilot::ScanTrack() {
+    if (_scannedAt >= 0 && _sceneFrame - _scannedAt < kRescanFrames)
+        return;
+    _scannedAt = _sceneFrame;
+    _coins.clear();
+    _hazards.clear();
+    for (Coin* coin : engine::World::Get().FindObjectsOfType<Coin>())
+        _coins.emplace_back(coin);
+    for (Obstacle* hazard : engine::World::Get().FindObjectsOfType<Obstacle>())
+        if (!dynamic_cast<EnemyPlatform*>(hazard))
+            _hazards.emplace_back(hazard);
+}
+
+namespace {
+// What a fresh search of the scene would have found: a listed piece since destroyed or switched
+// off is left out.
+template <class T>
+T* Present(const engine::Ref<T>& ref) {
+    T* t = ref.Get();
+    return t && t->GetGameObject()->ActiveInHierarchy() ? t : nullptr;
+}
+}  // namespace
 
 void AutoPilot::Start(engine::InputFrame& state) {
     // The start menu takes a tap, as from a finger.
@@ -193,8 +219,9 @@ bool AutoPilot::CoinTarget(PlayerController& pc, float& x) const {
     const float limit = pc.GetLimitOfsetMove() - 0.05f;
     bool found = false;
     float nearest = 0;
-    for (Coin* coin : engine::World::Get().FindObjectsOfType<Coin>()) {
-        if (coin->IsTaken())
+    for (const auto& ref : _coins) {
+        Coin* coin = Present(ref);
+        if (!coin || coin->IsTaken())
             continue;
         const engine::Vector3 local = root->InverseTransformPoint(coin->GetTransform()->GetPosition());
         const float ahead = local.z - leadZ;
@@ -218,8 +245,9 @@ float AutoPilot::AvoidHazards(PlayerController& pc, float x) const {
     // The crowd trails its lead by one diameter a row.
     const float tail = static_cast<float>(pc.UnitsLines().size()) * pc.GetDiameter() + 1.0f;
     const float limit = pc.GetLimitOfsetMove() - 0.05f;
-    for (Obstacle* hazard : engine::World::Get().FindObjectsOfType<Obstacle>()) {
-        if (dynamic_cast<EnemyPlatform*>(hazard))
+    for (const auto& ref : _hazards) {
+        Obstacle* hazard = Present(ref);
+        if (!hazard)
             continue;
         float lo = 0, hi = 0, nearZ = 0, farZ = 0;
         if (!HazardReach(*hazard, *root, lo, hi, nearZ, farZ))
@@ -246,6 +274,7 @@ float AutoPilot::AvoidHazards(PlayerController& pc, float x) const {
 float AutoPilot::TargetX(PlayerController& pc, float leadX) {
     // A gate group close ahead comes first, then the coins; the hazards overrule both.
     float gateX = 0, gateAhead = 0, coinX = 0;
+    ScanTrack();
     const bool gate = GateTarget(pc, leadX, gateX, gateAhead);
     const bool coin = CoinTarget(pc, coinX);
     float x = 0;

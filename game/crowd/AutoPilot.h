@@ -9,6 +9,8 @@
 class PlayerController;
 class RootBonus;
 class BonusBase;
+class Coin;
+class Obstacle;
 
 /// A steering bot for unattended runs (`--autoplay`) and level tests. It plays
 /// through the same input path as a finger: it is the engine's input source,
@@ -55,6 +57,8 @@ class AutoPilot : public engine::InputSource {
 
   private:
     void FindScene();
+    /// Lists the track's coins and hazards again when the last list is `kRescanFrames` old.
+    void ScanTrack();
     void Start(engine::InputFrame& state);
     /// Root-frame x the lead should reach now.
     float TargetX(PlayerController& pc, float leadX);
@@ -70,6 +74,13 @@ class AutoPilot : public engine::InputSource {
 
     engine::Ref<PlayerController> _controller;
     std::vector<engine::Ref<RootBonus>> _groups;
+    // A search of the scene visits every object of the crowd too: done each frame, it cost a big
+    // crowd's run more than the game itself. Track pieces are placed as a level starts, so a list
+    // that is a few frames old misses nothing but pieces made later, which the next list has.
+    static constexpr long long kRescanFrames = 30;
+    std::vector<engine::Ref<Coin>> _coins;
+    std::vector<engine::Ref<Obstacle>> _hazards;
+    long long _scannedAt = -1;
     std::vector<Choice> _choices;
     long long _sceneFrame = 0;
     bool _started = false;

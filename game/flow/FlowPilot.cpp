@@ -21,6 +21,7 @@ std::shared_ptr<FlowPilot> FlowPilot::Install(std::function<void(const LevelResu
 
 void FlowPilot::Reset() {
     _panel.Reset();
+    _crowd.Reset();
     _result = {};
     _ended = false;
     _reported = false;
@@ -40,9 +41,12 @@ void FlowPilot::Sample(long long frame, engine::InputFrame& state) {
     FinishLevelHandler* handler = _handler.Get();
     // The crowd as it reached the end: its size before it merges into the mega unit for the boss
     // fight, or when the level ended without one.
-    if (!_ended && !PlayerController::_lastUnit)
-        if (auto* pc = world->FindObjectOfType<PlayerController>())
+    if (!_ended && !PlayerController::_lastUnit) {
+        if (!_crowd)
+            _crowd.Reset(world->FindObjectOfType<PlayerController>());
+        if (PlayerController* pc = _crowd.Get(); pc && pc->GetGameObject()->ActiveInHierarchy())
             _result.crowd = pc->GetCountUnits();
+    }
     if (handler && handler->WasCalled() && !_ended) {
         _ended = true;
         auto* progression = world->FindObjectOfType<SceneProgression>(true);

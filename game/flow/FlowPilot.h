@@ -45,6 +45,8 @@ class FlowPilot : public engine::InputSource {
     std::shared_ptr<engine::InputSource> _player;
     engine::Ref<FinishLevelHandler> _handler;
     engine::Ref<FinishView> _panel;
+    // Found once per level: a search of the scene each frame visits every unit of the crowd.
+    engine::Ref<PlayerController> _crowd;
     LevelResult _result;
     bool _ended = false;
     bool _reported = false;

@@ -10,6 +10,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Graphic.h"
+#include "game/crowd/AutoPilot.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
 #include "game/flow/StartMenu.h"
@@ -381,4 +382,26 @@ TEST_F(TrackTest, TheCrowdsLabelCountsUnitsAndHidesWhenTheBossEngagesOrTheLevelE
     EXPECT_TRUE(canvas->ActiveSelf());
     bus->Fire(MutantSignal{});
     EXPECT_FALSE(canvas->ActiveSelf());
+}
+
+TEST_F(TrackTest, TheBotSteersForTheNearestCoinStillOnTheTrack) {
+    // The left coin is nearer. Switched off after the bot has seen it, it must no longer draw it,
+    // whenever the bot last looked for coins.
+    Load(R"({"type": "PlayerController", "fields": {"_speed": 1}})",
+         R"({"prefab": "prefabs/Coin.json", "name": "Left", "position": [-1.5, 0, 9]},
+            {"prefab": "prefabs/Coin.json", "name": "Right", "position": [1.5, 0, 11]})");
+    auto bot = AutoPilot::Install();
+    bus->Fire(StartMenu::OnStartLevel{});
+    auto leadX = [&] { return pc->GetMain()->GetTransform()->GetLocalPosition().x; };
+    Frame(40);
+    EXPECT_LT(leadX(), -1.0f);
+    world.Find("Left")->SetActive(false);
+    Frame(15);
+    EXPECT_GT(leadX(), -0.7f);
+    Frame(45);
+    EXPECT_GT(leadX(), 1.0f);
+    engine::Destroy(world.Find("Right")->GetComponent<Coin>());
+    Frame(60);
+    EXPECT_NEAR(leadX(), 0.0f, 0.1f) << "with no coin left the bot steers for the middle";
+    engine::Input::SetSource(nullptr);
 }
