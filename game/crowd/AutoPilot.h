@@ -75,9 +75,10 @@ class AutoPilot : public engine::InputSource {
     engine::Ref<PlayerController> _controller;
     std::vector<engine::Ref<RootBonus>> _groups;
     // A search of the scene visits every object of the crowd too: done each frame, it cost a big
-    // crowd's run more than the game itself. Track pieces are placed as a level starts, so a list
-    // that is a few frames old misses nothing but pieces made later, which the next list has.
-    static constexpr long long kRescanFrames = 30;
+    // crowd's run more than the game itself, and even twice a second a fifth of a 1,000-unit run.
+    // Track pieces are placed as a level starts, so the list made as the run begins has them all;
+    // a piece made later is seen within five seconds.
+    static constexpr long long kRescanFrames = 300;
     std::vector<engine::Ref<Coin>> _coins;
     std::vector<engine::Ref<Obstacle>> _hazards;
     long long _scannedAt = -1;
