@@ -29,8 +29,9 @@ class Object {
     static void* operator new(std::size_t bytes, std::align_val_t align) {
         return ::operator new(bytes, align);
     }
-    static void operator delete(void* p, std::size_t bytes, std::align_val_t align) noexcept {
-        ::operator delete(p, bytes, align);
+    // The global forms without the size: not every compiler declares the sized ones by default.
+    static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(p, align);
     }
 
     const std::string& GetName() const { return name_; }

@@ -106,7 +106,7 @@ void ObjectHeap::Release(void* p, std::size_t bytes) noexcept {
     if (!p)
         return;
     if (!kPooled || bytes > kLargest) {
-        ::operator delete(p, bytes);
+        ::operator delete(p);
         return;
     }
     TheHeap().Release(p, bytes == 0 ? 1 : bytes);
