@@ -31,7 +31,8 @@ struct Heap {
     std::vector<void*> chunks;
     std::size_t bytesLive = 0;
 
-    // A chunk aligned to its own size, so that the kernel can back it with one huge page.
+    // Where the system has huge pages, a chunk aligned to its own size, so that the kernel can
+    // back it with one huge page.
     static void* NewChunk() {
         constexpr std::size_t size = ObjectHeap::kChunkBytes;
 #ifdef SWL_OBJECT_HEAP_MMAP
@@ -50,7 +51,9 @@ struct Heap {
 #endif
         return reinterpret_cast<void*>(aligned);
 #else
-        void* p = std::aligned_alloc(size, size);
+        // No huge pages to line up with (the browser's memory): the blocks' own alignment will
+        // do, and asking for more would waste up to a chunk of memory that is never given back.
+        void* p = std::aligned_alloc(ObjectHeap::kAlignment, size);
         if (!p)
             throw std::bad_alloc();
         return p;
