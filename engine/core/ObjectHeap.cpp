@@ -62,12 +62,12 @@ struct Heap {
 
     void* Allocate(std::size_t bytes) {
         const std::size_t c = ClassOf(bytes);
+        const std::size_t rounded = (c + 1) * ObjectHeap::kAlignment;
         if (FreeBlock* b = free[c]) {
             free[c] = b->next;
-            bytesLive += (c + 1) * ObjectHeap::kAlignment;
+            bytesLive += rounded;
             return b;
         }
-        const std::size_t rounded = (c + 1) * ObjectHeap::kAlignment;
         if (static_cast<std::size_t>(end - cursor) < rounded) {
             // The old chunk's tail (under kLargest bytes) is left unused. Room in the list
             // first, so that a failure there cannot lose a fresh chunk.
