@@ -64,10 +64,12 @@ def main():
     out = subprocess.run([f"{b}/bench/gameplay/bench_gameplay", "--benchmark_filter=BM_CrowdScale",
                           f"--benchmark_repetitions={a.repetitions}", "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
-    pairs = sorted((b2["ratio"], b2["big_ms"], b2["small_ms"]) for b2 in json.loads(out)["benchmarks"]
-                   if b2.get("run_type") == "iteration")
-    ratio, big, small = pairs[len(pairs) // 2]
-    rows.append(("crowd frame 4,000 / 1,000 (paired)", ratio, 4.5, f"{big:.3f} / {small:.3f} ms"))
+    pairs = sorted((b2["ratio"], b2["big_ms"], b2["small_ms"], b2["flat_ratio"])
+                   for b2 in json.loads(out)["benchmarks"] if b2.get("run_type") == "iteration")
+    ratio, big, small, flat = pairs[len(pairs) // 2]
+    # The flat arrays' own ratio in the same turns: what growing the work costs without objects.
+    rows.append(("crowd frame 4,000 / 1,000 (paired)", ratio, 4.5,
+                 f"{big:.3f} / {small:.3f} ms; flat arrays in the same turns: {flat:.2f}"))
 
     soft = {"LIBGL_ALWAYS_SOFTWARE": "1"}
     # The crowd and the cubes drawn in turns in one loop: the median of the pairs' ratios.

@@ -21,9 +21,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/Median.h"
@@ -138,6 +140,145 @@ void BM_Level1Frame(benchmark::State& state) {
     RunLevel1(state, false);
 }
 
+// The floor for BM_Level1Frame: the same per-unit work of a running crowd in flat arrays, with no
+// objects, components or hierarchy. The lead advances and steers, each row follows the lead's
+// trail and turns to face along it, every unit eases onto its dot in its row (a world matrix and
+// a capsule's bounds per unit, an animation clock), and a grid contact pass over the units finds
+// the touching pairs and the pairs that began and ended touching. The frame's ratio to this, in
+// the same run, is what the object model costs.
+class FlatCrowd {
+  public:
+    explicit FlatCrowd(int units)
+        : units_(units),
+          rows_((units + kPerRow - 1) / kPerRow),
+          row_(static_cast<std::size_t>(rows_)),
+          dot_(static_cast<std::size_t>(units)),
+          local_(dot_.size()),
+          lo_(dot_.size()),
+          hi_(dot_.size()),
+          world_(dot_.size()),
+          clock_(dot_.size(), 0.0f),
+          trailLength_(static_cast<std::size_t>(rows_) * 9 + 1),
+          trail_(trailLength_),
+          cellOf_(dot_.size()),
+          order_(dot_.size()) {
+        for (int i = 0; i < units; ++i) {
+            dot_[std::size_t(i)] = {(static_cast<float>(i % kPerRow) - kPerRow / 2.0f) * kSpacing, 0, 0};
+            local_[std::size_t(i)] = dot_[std::size_t(i)] + engine::Vector3(0, 0, 0.3f);
+        }
+        // The crowd starts strung out behind the lead, as in a running level: the trail is filled
+        // by a straight run and every row stands on its point of it.
+        for (std::size_t k = 0; k < trailLength_; ++k) {
+            lead_.pos += engine::Vector3(0, 0, 0.07f);
+            head_ = (head_ + 1) % trailLength_;
+            trail_[head_] = lead_;
+        }
+        for (int r = 0; r < rows_; ++r)
+            row_[std::size_t(r)] = trail_[(head_ + trailLength_ - std::size_t(r) * 9) % trailLength_];
+    }
+
+    void Frame() {
+        ++frame_;
+        const float steer = 0.01f * std::sin(static_cast<float>(frame_) * 0.03f);
+        lead_.rot = glm::normalize(glm::angleAxis(steer, engine::Vector3(0, 1, 0)) * lead_.rot);
+        lead_.pos += lead_.rot * engine::Vector3(0, 0, 0.07f);
+        head_ = (head_ + 1) % trailLength_;
+        trail_[head_] = lead_;
+        for (int r = 0; r < rows_; ++r) {
+            const Row& target = trail_[(head_ + trailLength_ - std::size_t(r) * 9) % trailLength_];
+            Row& w = row_[std::size_t(r)];
+            const engine::Vector3 d = target.pos - w.pos;
+            if (glm::length(d) > 1e-6f) {
+                const engine::Quaternion look = engine::math::LookRotation(d);
+                if (engine::math::Angle(look, w.rot) > 0.01f)
+                    w.rot = look;
+            }
+            w.pos += d;
+        }
+        for (std::size_t i = 0; i < dot_.size(); ++i) {
+            local_[i] += (dot_[i] - local_[i]) * 0.1f;
+            const Row& w = row_[i / kPerRow];
+            world_[i] = engine::math::TRS(w.pos, w.rot, engine::Vector3(1)) *
+                        engine::math::TRS(local_[i], engine::math::Identity(), engine::Vector3(1));
+            const engine::Vector3 a(world_[i] * engine::Vector4(0, kRadius, 0, 1));
+            const engine::Vector3 b(world_[i] * engine::Vector4(0, 1.0f - kRadius, 0, 1));
+            lo_[i] = glm::min(a, b) - engine::Vector3(kRadius);
+            hi_[i] = glm::max(a, b) + engine::Vector3(kRadius);
+            clock_[i] += kFrame;
+        }
+        // Contacts: units binned into a grid on the ground, pairs tested against the 3x3 cells
+        // around each, then compared with the last frame's pairs.
+        constexpr std::uint32_t kGrid = 64;
+        counts_.assign(kGrid * kGrid + 1, 0);
+        auto cellAt = [&](float x, float z) {
+            const auto cx = static_cast<std::uint32_t>(static_cast<int>(std::floor(x / kCell)) & (kGrid - 1));
+            const auto cz = static_cast<std::uint32_t>(static_cast<int>(std::floor(z / kCell)) & (kGrid - 1));
+            return cz * kGrid + cx;
+        };
+        for (std::size_t i = 0; i < dot_.size(); ++i)
+            ++counts_[(cellOf_[i] = cellAt(lo_[i].x, lo_[i].z)) + 1];
+        for (std::size_t c = 1; c < counts_.size(); ++c)
+            counts_[c] += counts_[c - 1];
+        std::vector<std::uint32_t> fill(counts_.begin(), counts_.end() - 1);
+        for (std::size_t i = 0; i < dot_.size(); ++i)
+            order_[fill[cellOf_[i]]++] = static_cast<std::uint32_t>(i);
+        pairs_.clear();
+        for (std::size_t i = 0; i < dot_.size(); ++i) {
+            const int cx = static_cast<int>(cellOf_[i] % kGrid), cz = static_cast<int>(cellOf_[i] / kGrid);
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const std::uint32_t c = static_cast<std::uint32_t>((cz + dz) & int(kGrid - 1)) * kGrid +
+                                            static_cast<std::uint32_t>((cx + dx) & int(kGrid - 1));
+                    for (std::uint32_t k = counts_[c]; k < counts_[c + 1]; ++k) {
+                        const std::uint32_t j = order_[k];
+                        if (j <= i)
+                            continue;
+                        if (lo_[i].x <= hi_[j].x && lo_[j].x <= hi_[i].x && lo_[i].y <= hi_[j].y &&
+                            lo_[j].y <= hi_[i].y && lo_[i].z <= hi_[j].z && lo_[j].z <= hi_[i].z)
+                            pairs_.push_back(std::uint64_t(i) << 32 | j);
+                    }
+                }
+        }
+        std::sort(pairs_.begin(), pairs_.end());
+        began_.clear();
+        ended_.clear();
+        std::set_difference(pairs_.begin(), pairs_.end(), previous_.begin(), previous_.end(),
+                            std::back_inserter(began_));
+        std::set_difference(previous_.begin(), previous_.end(), pairs_.begin(), pairs_.end(),
+                            std::back_inserter(ended_));
+        std::swap(pairs_, previous_);
+        benchmark::DoNotOptimize(world_.data());
+        benchmark::DoNotOptimize(began_.size() + ended_.size());
+        benchmark::ClobberMemory();
+    }
+
+    int Units() const { return units_; }
+    std::size_t Pairs() const { return previous_.size(); }
+
+  private:
+    static constexpr int kPerRow = 8;
+    static constexpr float kSpacing = 0.6f, kRadius = 0.25f, kCell = 1.0f;
+    struct Row {
+        engine::Vector3 pos{0};
+        engine::Quaternion rot{1, 0, 0, 0};
+    };
+    int units_;
+    int rows_;
+    std::vector<Row> row_;
+    std::vector<engine::Vector3> dot_, local_, lo_, hi_;
+    std::vector<engine::Matrix4> world_;
+    std::vector<float> clock_;
+    // The lead's trail: rows read the pose it had a few steps back.
+    std::size_t trailLength_;
+    std::vector<Row> trail_;
+    std::size_t head_ = 0;
+    Row lead_;
+    std::vector<std::uint32_t> cellOf_, order_;
+    std::vector<std::uint64_t> pairs_, previous_, began_, ended_;
+    std::vector<std::uint32_t> counts_;
+    long long frame_ = 0;
+};
+
 // Two sizes of the running crowd measured against each other. Each size runs in a process of its
 // own (a fresh world and heap), and the two run blocks of frames in turns, the order alternating.
 // This host's speed drifts by 2x within minutes and differs from one processor to another (its
@@ -147,7 +288,8 @@ void BM_Level1Frame(benchmark::State& state) {
 // caches hold what they hold when frames run back to back.
 class FrameWorker {
   public:
-    FrameWorker(int units, int cpu) {
+    /// `flat`: the flat-array crowd instead of the level.
+    FrameWorker(int units, int cpu, bool flat = false) {
         int down[2], up[2];
         if (pipe(down) != 0)
             return;
@@ -160,7 +302,7 @@ class FrameWorker {
         if (pid_ == 0) {
             close(down[1]);
             close(up[0]);
-            Serve(units, cpu, down[0], up[1]);
+            Serve(units, flat, cpu, down[0], up[1]);
         }
         close(down[0]);
         close(up[1]);
@@ -194,25 +336,33 @@ class FrameWorker {
   private:
     bool Receive(double& value) { return read(fromWorker_, &value, sizeof value) == sizeof value; }
 
-    [[noreturn]] static void Serve(int units, int cpu, int in, int out) {
+    [[noreturn]] static void Serve(int units, bool flat, int cpu, int in, int out) {
         cpu_set_t set;
         CPU_ZERO(&set);
         CPU_SET(cpu, &set);
         sched_setaffinity(0, sizeof set, &set);
         // Left to the end of the process: taking down 4,000 units would only cost time.
-        auto* run = new Level1Run(units, true);
-        long long frame = 0;
-        for (int i = 0; run->pc && i < 60; ++i)
-            run->Frame(++frame);
-        double ms = run->pc ? 0.0 : -1.0;
+        std::function<void()> frame;
+        bool ok = true;
+        if (flat) {
+            auto* crowd = new FlatCrowd(units);
+            frame = [crowd] { crowd->Frame(); };
+        } else {
+            auto* run = new Level1Run(units, true);
+            ok = run->pc != nullptr;
+            frame = [run, n = 0LL]() mutable { run->Frame(++n); };
+        }
+        for (int i = 0; ok && i < 60; ++i)
+            frame();
+        double ms = ok ? 0.0 : -1.0;
         int frames = 0;
-        while (write(out, &ms, sizeof ms) == sizeof ms && run->pc &&
+        while (write(out, &ms, sizeof ms) == sizeof ms && ok &&
                read(in, &frames, sizeof frames) == sizeof frames) {
             for (int i = 0; i < 3; ++i)
-                run->Frame(++frame);
+                frame();
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < frames; ++i)
-                run->Frame(++frame);
+                frame();
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
                  std::max(frames, 1);
         }
@@ -237,18 +387,30 @@ void BM_CrowdScale(benchmark::State& state) {
         cpus.push_back(0);
     FrameWorker small(static_cast<int>(state.range(0)), cpus.back());
     FrameWorker big(static_cast<int>(state.range(1)), cpus.back());
-    if (!small.Ok() || !big.Ok()) {
+    // The flat-array floor's own pair, taken right after each pair of levels: its working set
+    // fits the processor's second-level cache at both sizes, so its ratio is what the work itself
+    // costs to grow, and the level's ratio beyond it is what the object model's memory adds.
+    FrameWorker flatSmall(static_cast<int>(state.range(0)), cpus.back(), true);
+    FrameWorker flatBig(static_cast<int>(state.range(1)), cpus.back(), true);
+    if (!small.Ok() || !big.Ok() || !flatSmall.Ok() || !flatBig.Ok()) {
         state.SkipWithError("a worker did not start its level");
         return;
     }
     constexpr int kBlock = 20;
-    std::vector<double> ratios, smallMs, bigMs;
+    // Blocks of both sizes in turns, the order alternating from one pair to the next; milliseconds
+    // per frame of the small and the big, or negative figures once a worker stopped.
+    auto pair = [&](FrameWorker& lo, FrameWorker& hi, bool loFirst) {
+        const double a = loFirst ? lo.Block(kBlock) : -1;
+        const double b = hi.Block(kBlock);
+        const double s = loFirst ? a : lo.Block(kBlock);
+        return std::pair{s, b};
+    };
+    std::vector<double> ratios, smallMs, bigMs, flatRatios;
     for (auto _ : state) {
         const bool smallFirst = ratios.size() % 2 == 0;
-        const double a = smallFirst ? small.Block(kBlock) : -1;
-        const double b = big.Block(kBlock);
-        const double s = smallFirst ? a : small.Block(kBlock);
-        if (s <= 0 || b <= 0) {
+        const auto [s, b] = pair(small, big, smallFirst);
+        const auto [fs, fb] = pair(flatSmall, flatBig, smallFirst);
+        if (s <= 0 || b <= 0 || fs <= 0 || fb <= 0) {
             state.SkipWithError("a worker stopped");
             return;
         }
@@ -256,10 +418,12 @@ void BM_CrowdScale(benchmark::State& state) {
         ratios.push_back(b / s);
         smallMs.push_back(s);
         bigMs.push_back(b);
+        flatRatios.push_back(fb / fs);
     }
     state.counters["ratio"] = bench::Median(ratios);
     state.counters["small_ms"] = bench::Median(smallMs);
     state.counters["big_ms"] = bench::Median(bigMs);
+    state.counters["flat_ratio"] = bench::Median(flatRatios);
 }
 
 // The crowd's own share of a frame: the formation step alone (rows following the lead, units
@@ -289,124 +453,12 @@ void BM_FormationStep(benchmark::State& state) {
     }
 }
 
-// The floor for BM_Level1Frame: the same per-unit work of a running crowd in flat arrays, with no
-// objects, components or hierarchy. The lead advances and steers, each row follows the lead's
-// trail and turns to face along it, every unit eases onto its dot in its row (a world matrix and
-// a capsule's bounds per unit, an animation clock), and a grid contact pass over the units finds
-// the touching pairs and the pairs that began and ended touching. The frame's ratio to this, in
-// the same run, is what the object model costs.
 void BM_FlatCrowdFrame(benchmark::State& state) {
-    const int units = static_cast<int>(state.range(0));
-    constexpr int kPerRow = 8;
-    constexpr float kSpacing = 0.6f, kRadius = 0.25f, kCell = 1.0f;
-    const int rows = (units + kPerRow - 1) / kPerRow;
-    struct Row {
-        engine::Vector3 pos{0};
-        engine::Quaternion rot{1, 0, 0, 0};
-    };
-    std::vector<Row> row(static_cast<std::size_t>(rows));
-    std::vector<engine::Vector3> dot(static_cast<std::size_t>(units)), local(dot.size()), lo(dot.size()),
-        hi(dot.size());
-    std::vector<engine::Matrix4> world(dot.size());
-    std::vector<float> clock(dot.size(), 0.0f);
-    for (int i = 0; i < units; ++i) {
-        dot[std::size_t(i)] = {(static_cast<float>(i % kPerRow) - kPerRow / 2.0f) * kSpacing, 0, 0};
-        local[std::size_t(i)] = dot[std::size_t(i)] + engine::Vector3(0, 0, 0.3f);
-    }
-    // The lead's trail: rows read the pose it had a few steps back.
-    const std::size_t trailLength = static_cast<std::size_t>(rows) * 9 + 1;
-    std::vector<Row> trail(trailLength);
-    std::size_t head = 0;
-    Row lead;
-    std::vector<std::uint32_t> cellOf(dot.size()), order(dot.size());
-    std::vector<std::uint64_t> pairs, previous, began, ended;
-    std::vector<std::uint32_t> counts;
-    // The crowd starts strung out behind the lead, as in a running level: the trail is filled
-    // by a straight run and every row stands on its point of it.
-    for (std::size_t k = 0; k < trailLength; ++k) {
-        lead.pos += engine::Vector3(0, 0, 0.07f);
-        head = (head + 1) % trailLength;
-        trail[head] = lead;
-    }
-    for (int r = 0; r < rows; ++r)
-        row[std::size_t(r)] = trail[(head + trailLength - std::size_t(r) * 9) % trailLength];
-    long long frame = 0;
-    for (auto _ : state) {
-        ++frame;
-        const float steer = 0.01f * std::sin(static_cast<float>(frame) * 0.03f);
-        lead.rot = glm::normalize(glm::angleAxis(steer, engine::Vector3(0, 1, 0)) * lead.rot);
-        lead.pos += lead.rot * engine::Vector3(0, 0, 0.07f);
-        head = (head + 1) % trailLength;
-        trail[head] = lead;
-        for (int r = 0; r < rows; ++r) {
-            const Row& target = trail[(head + trailLength - std::size_t(r) * 9) % trailLength];
-            Row& w = row[std::size_t(r)];
-            const engine::Vector3 d = target.pos - w.pos;
-            if (glm::length(d) > 1e-6f) {
-                const engine::Quaternion look = engine::math::LookRotation(d);
-                if (engine::math::Angle(look, w.rot) > 0.01f)
-                    w.rot = look;
-            }
-            w.pos += d;
-        }
-        for (std::size_t i = 0; i < dot.size(); ++i) {
-            local[i] += (dot[i] - local[i]) * 0.1f;
-            const Row& w = row[i / kPerRow];
-            world[i] = engine::math::TRS(w.pos, w.rot, engine::Vector3(1)) *
-                       engine::math::TRS(local[i], engine::math::Identity(), engine::Vector3(1));
-            const engine::Vector3 a(world[i] * engine::Vector4(0, kRadius, 0, 1));
-            const engine::Vector3 b(world[i] * engine::Vector4(0, 1.0f - kRadius, 0, 1));
-            lo[i] = glm::min(a, b) - engine::Vector3(kRadius);
-            hi[i] = glm::max(a, b) + engine::Vector3(kRadius);
-            clock[i] += kFrame;
-        }
-        // Contacts: units binned into a grid on the ground, pairs tested against the 3x3 cells
-        // around each, then compared with the last frame's pairs.
-        constexpr std::uint32_t kGrid = 64;
-        counts.assign(kGrid * kGrid + 1, 0);
-        auto cellAt = [&](float x, float z) {
-            const auto cx = static_cast<std::uint32_t>(static_cast<int>(std::floor(x / kCell)) & (kGrid - 1));
-            const auto cz = static_cast<std::uint32_t>(static_cast<int>(std::floor(z / kCell)) & (kGrid - 1));
-            return cz * kGrid + cx;
-        };
-        for (std::size_t i = 0; i < dot.size(); ++i)
-            ++counts[(cellOf[i] = cellAt(lo[i].x, lo[i].z)) + 1];
-        for (std::size_t c = 1; c < counts.size(); ++c)
-            counts[c] += counts[c - 1];
-        std::vector<std::uint32_t> fill(counts.begin(), counts.end() - 1);
-        for (std::size_t i = 0; i < dot.size(); ++i)
-            order[fill[cellOf[i]]++] = static_cast<std::uint32_t>(i);
-        pairs.clear();
-        for (std::size_t i = 0; i < dot.size(); ++i) {
-            const int cx = static_cast<int>(cellOf[i] % kGrid), cz = static_cast<int>(cellOf[i] / kGrid);
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const std::uint32_t c = static_cast<std::uint32_t>((cz + dz) & int(kGrid - 1)) * kGrid +
-                                            static_cast<std::uint32_t>((cx + dx) & int(kGrid - 1));
-                    for (std::uint32_t k = counts[c]; k < counts[c + 1]; ++k) {
-                        const std::uint32_t j = order[k];
-                        if (j <= i)
-                            continue;
-                        if (lo[i].x <= hi[j].x && lo[j].x <= hi[i].x && lo[i].y <= hi[j].y &&
-                            lo[j].y <= hi[i].y && lo[i].z <= hi[j].z && lo[j].z <= hi[i].z)
-                            pairs.push_back(std::uint64_t(i) << 32 | j);
-                    }
-                }
-        }
-        std::sort(pairs.begin(), pairs.end());
-        began.clear();
-        ended.clear();
-        std::set_difference(pairs.begin(), pairs.end(), previous.begin(), previous.end(),
-                            std::back_inserter(began));
-        std::set_difference(previous.begin(), previous.end(), pairs.begin(), pairs.end(),
-                            std::back_inserter(ended));
-        std::swap(pairs, previous);
-        benchmark::DoNotOptimize(world.data());
-        benchmark::DoNotOptimize(began.size() + ended.size());
-        benchmark::ClobberMemory();
-    }
-    state.counters["units"] = units;
-    state.counters["pairs"] = static_cast<double>(previous.size());
+    FlatCrowd flat(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        flat.Frame();
+    state.counters["units"] = flat.Units();
+    state.counters["pairs"] = static_cast<double>(flat.Pairs());
 }
 
 }  // namespace
