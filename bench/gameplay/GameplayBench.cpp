@@ -387,13 +387,14 @@ void BM_CrowdScale(benchmark::State& state) {
         cpus.push_back(0);
     FrameWorker small(static_cast<int>(state.range(0)), cpus.back());
     FrameWorker big(static_cast<int>(state.range(1)), cpus.back());
-    // The flat-array floor's own pair, taken right after each pair of levels: its working set
-    // fits the processor's second-level cache at both sizes, so its ratio is what the work itself
-    // costs to grow, and the level's ratio beyond it is what the object model's memory adds.
+    // The flat-array floor's own pair, taken right after each pair of levels on the same
+    // processor: it has none of the object model's memory, so its ratio is what the work and the
+    // host's state at that moment make of growing the crowd, and the level's ratio beyond it is
+    // what the object model adds.
     FrameWorker flatSmall(static_cast<int>(state.range(0)), cpus.back(), true);
     FrameWorker flatBig(static_cast<int>(state.range(1)), cpus.back(), true);
     if (!small.Ok() || !big.Ok() || !flatSmall.Ok() || !flatBig.Ok()) {
-        state.SkipWithError("a worker did not start its level");
+        state.SkipWithError("a worker did not start its crowd");
         return;
     }
     constexpr int kBlock = 20;
