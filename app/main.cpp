@@ -17,6 +17,7 @@
 #include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/FlowPilot.h"
+#include "game/flow/SceneProgression.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 #include "game/samples/SampleScenes.h"
@@ -154,6 +155,8 @@ int Run(const Options& o) {
                             world.SceneCountInBuildSettings());
         return 2;
     }
+    if (o.level >= 1 && o.scene.empty())
+        world.GetSystem<LevelPickedByHand>();
     RunDuties& duties = world.GetSystem<RunDuties>();
     duties.autoplay = o.autoplay || o.worse;
     duties.worse = o.worse;
@@ -246,7 +249,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0LL, kMaxFrames).description("from 0 to " + std::to_string(kMaxFrames)));
     app.add_option("--levels", o.levels, "With --autoplay: stop after this many levels have ended")
         ->check(CLI::Range(0, kMaxLevel).description("from 0 to " + std::to_string(kMaxLevel)));
-    app.add_option("--level", o.level, "Scene index to start in (0 is the first scene)")
+    app.add_option("--level", o.level,
+                   "Scene index to start in (0 is the first scene); the screen then names that level")
         ->check(CLI::Range(0, kMaxLevel).description("from 0 to " + std::to_string(kMaxLevel)));
     app.add_option("--units", o.units, "Size of the crowd at the start of a level (for measurements)")
         ->check(CLI::Range(1, PlayerController::kMaxUnits));

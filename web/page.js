@@ -17,7 +17,7 @@
   }
 
   // Options from the address, for testing and measuring: ?autoplay=1 lets the steering bot play,
-  // ?level=N starts in scene N, ?seed=N seeds the game's generator, ?units=N sizes the crowd.
+  // ?level=N starts in scene N (and the screen names that level), ?seed=N seeds the game's generator, ?units=N sizes the crowd.
   function gameArguments() {
     const q = new URLSearchParams(window.location.search);
     const args = [];

@@ -30,7 +30,7 @@ void FinishView::Show(bool showEarn, int amountEarn) {
     if (_earnText)
         _earnText->SetText(StringUtils::ToKMB(amountEarn));
     if (_levelText && _sceneProgression)
-        _levelText->SetText("Level " + std::to_string(_sceneProgression->TotalFinishedScenes()));
+        _levelText->SetText("Level " + std::to_string(_sceneProgression->ShownLevel()));
     if (_earnCounter && showEarn)
         _earnCounter->Play(amountEarn);
 }

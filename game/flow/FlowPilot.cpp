@@ -50,7 +50,7 @@ void FlowPilot::Sample(long long frame, engine::InputFrame& state) {
     if (handler && handler->WasCalled() && !_ended) {
         _ended = true;
         auto* progression = world->FindObjectOfType<SceneProgression>(true);
-        _result.level = progression ? progression->TotalFinishedScenes() : 0;
+        _result.level = progression ? progression->ShownLevel() : 0;
     }
     FinishView* shown = nullptr;
     if (handler)

@@ -45,6 +45,14 @@ int SceneProgression::TotalFinishedScenes() const {
     return engine::Prefs::GetInt(TotalFinishedScenesId, 1);
 }
 
+int SceneProgression::ShownLevel() const {
+    engine::World& world = engine::World::Get();
+    const int scene = ActiveSceneIndex();
+    if (world.FindSystem<LevelPickedByHand>() && scene >= 1)
+        return scene;
+    return TotalFinishedScenes();
+}
+
 void SceneProgression::TotalFinishedScenes(int value) {
     engine::Prefs::SetInt(TotalFinishedScenesId, value);
 }

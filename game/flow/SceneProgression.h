@@ -9,9 +9,15 @@
 #include <string>
 
 #include "engine/core/Reflect.h"
+#include "engine/core/World.h"
 #include "game/framework/InjectedMono.h"
 
 class AnalyticsHandler;
+
+/// Present in the world while a level was picked by hand for development (`--level N`, or
+/// `?level=N` in the browser): the screen then names the level being played, its scene index,
+/// rather than the player's own level count, which that choice leaves untouched.
+class LevelPickedByHand : public engine::EngineSystem {};
 
 class SceneProgression : public InjectedMono {
     SWL_REFLECT(SceneProgression);
@@ -22,6 +28,9 @@ class SceneProgression : public InjectedMono {
 
     int CurrentScene() const;
     int TotalFinishedScenes() const;
+    /// The level number the HUD and the level-end panels show: `TotalFinishedScenes`, or the
+    /// active scene's index in a level picked by hand (LevelPickedByHand).
+    int ShownLevel() const;
 
     /// Reports the completion, raises the level number and loads the next level; past the last
     /// one a random level from index 2 up when `isFinalRandom`, else the last level again.

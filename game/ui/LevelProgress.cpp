@@ -63,7 +63,7 @@ void LevelProgress::LateUpdate() {
     }
     if (!_view)
         return;
-    const int level = _sceneProgression ? _sceneProgression->TotalFinishedScenes() : 1;
+    const int level = _sceneProgression ? _sceneProgression->ShownLevel() : 1;
     UiProgressData data;
     data.IsActiveView = true;
     data.ProgressProc = _progress;

@@ -12,6 +12,6 @@ SWL_TYPE(LevelText, InjectedMono) {
 void LevelText::OnSyncStart() {
     if (!_text || !_sceneProgression)
         return;
-    const int n = _sceneProgression->TotalFinishedScenes();
+    const int n = _sceneProgression->ShownLevel();
     _text->SetText(_usePrefix ? fmt::format("LEVEL {}", n) : fmt::format("{}", n));
 }

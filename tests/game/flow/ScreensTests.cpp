@@ -194,6 +194,26 @@ TEST_F(ScreensTest, TheHudShowsTheLevelNumberAndTheMoneyOfTheSceneStart) {
     EXPECT_EQ(TextAt("Hud/Money/MoneyPanel/Amount"), "420");
 }
 
+TEST_F(ScreensTest, ALevelPickedByHandNamesThePlayedLevelOnTheHudAndThePanels) {
+    // The player has reached level 5 but a developer opened scene 2 by hand.
+    engine::Prefs::SetInt("TotalFinishedScenes", 5);
+    MakeWorld({ServicesScene(), ServicesScene(kLevelObjects), ServicesScene(kLevelObjects)});
+    world->GetSystem<LevelPickedByHand>();
+    Enter(2);
+    bus = &MonoDI::Instance()->GetSignalBus();
+    EXPECT_EQ(TextAt("Hud/LevelCaption/Label"), "LEVEL 2");
+    EXPECT_EQ(TextAt("Hud/Progress/Panel/Current/Face/Label"), "2");
+    EXPECT_EQ(TextAt("Hud/Progress/Panel/Next/Face/Label"), "3");
+    Tap(middle);
+    Frame(10);
+    Finish(false, 0, true);
+    Frame(130);
+    ASSERT_TRUE(Shown("FailView"));
+    EXPECT_EQ(TextAt("EndPanels/Fail/FailView/Card/Level"), "Level 2");
+    // The player's own count is neither shown nor changed by the choice.
+    EXPECT_EQ(Find<SceneProgression>()->TotalFinishedScenes(), 5);
+}
+
 TEST_F(ScreensTest, TheProgressBarFillsAsTheCrowdRuns) {
     Play(R"({"name": "Gates", "position": [0, 0, 40], "components": [{"type": "RootBonus"}]})");
     auto* fill = Object("Fill")->GetComponent<engine::RectTransform>();
