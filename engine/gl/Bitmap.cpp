@@ -1,7 +1,7 @@
 #include "engine/gl/Bitmap.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Prefs.h"
+#include "engine/core/OutputFile.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -29,8 +29,9 @@ bool WritePng(const std::string& path, const Bitmap& image) {
         Log::Errorf("PNG of {}x{} cannot be encoded for '{}'", image.width, image.height, path);
         return false;
     }
-    if (!WriteFileAtomically(path, png)) {
-        Log::Errorf("PNG '{}' cannot be written", path);
+    std::string why;
+    if (!WriteOutputFile(path, png, why)) {
+        Log::Errorf("PNG '{}' cannot be written: {}", path, why);
         return false;
     }
     return true;

@@ -20,7 +20,8 @@ struct Bitmap {
 
 /// Encodes an image as PNG.
 std::string EncodePng(const Bitmap& image);
-/// Writes an image as a PNG file, atomically (readers see the old file or the whole new one).
+/// Writes an image as a PNG file: a regular file atomically (readers see the old file or the whole
+/// new one), a device, pipe or "-" straight (engine/core/OutputFile.h).
 /// False with an error line on failure.
 bool WritePng(const std::string& path, const Bitmap& image);
 

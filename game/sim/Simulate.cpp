@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "game/sim/Bots.h"
@@ -58,8 +59,9 @@ int LevelCount(const std::string& assets, std::string& why) {
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-    if (!engine::WriteFileAtomically(path, text)) {
-        engine::Log::Errorf("simulate: cannot write {}", path);
+    std::string why;
+    if (!engine::WriteOutputFile(path, text, why)) {
+        engine::Log::Errorf("simulate: cannot write {}: {}", path, why);
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -259,8 +260,11 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
         std::string text = "level,scene,bot,outcome,resident_bytes,heap_in_use_bytes\n";
         for (const Row& r : rows)
             text += fmt::format("{},{},{},{},{},{}\n", r.level, r.scene, r.bot, r.outcome, r.rss, r.heap);
-        if (!engine::WriteFileAtomically(csv, text))
-            std::fprintf(stderr, "soak: cannot write %s\n", csv.c_str());
+        std::string why;
+        if (!engine::WriteOutputFile(csv, text, why)) {
+            std::fprintf(stderr, "soak: cannot write %s: %s\n", csv.c_str(), why.c_str());
+            return 1;
+        }
     }
     return played >= levels ? 0 : 1;
 }
