@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -34,7 +35,15 @@ std::string ServiceSettings::Get(const std::string& key) {
         return v;
     const std::string path = UserDataDirectory() + "/services.json";
     std::string text, why;
-    if (!std::filesystem::exists(path))
+    // A folder behind a loop of links or without access makes the check itself fail: the settings
+    // are then as good as absent, and the game plays on without the outside services.
+    std::error_code ec;
+    const bool present = std::filesystem::exists(path, ec);
+    if (ec) {
+        Log::Warningf("{}: cannot check the settings file ({})", path, ec.message());
+        return {};
+    }
+    if (!present)
         return {};
     if (!ReadTextFile(path, text, &why)) {
         Log::Warningf("{}: cannot read the settings file ({})", path, why);

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include "ServicesFixture.h"
@@ -98,6 +99,21 @@ TEST_F(PlatformTest, SecretsAreMaskedWithoutAPartOrTheirLengthAndADamagedSetting
     EXPECT_TRUE(cap.Contains(LogLevel::Warning, "at byte"));
     for (const auto& e : cap.Entries())
         EXPECT_EQ(e.message.find("0123456789"), std::string::npos) << e.message;
+}
+
+TEST_F(PlatformTest, ASettingsFileThatCannotBeCheckedIsAMissingOne) {
+    // A data folder behind a loop of links: checking for the file fails instead of saying no.
+    const std::string dir = testsupport::TempDir("services-loop");
+    std::filesystem::create_symlink("b", dir + "/a");
+    std::filesystem::create_symlink("a", dir + "/b");
+    const std::string data = dir + "/a/data";
+    ::setenv("SWL_DATA_DIR", data.c_str(), 1);
+    LogCapture cap;
+    std::string got = "unset";
+    EXPECT_NO_THROW(got = ServiceSettings::Get("facebook.appId"));
+    ::unsetenv("SWL_DATA_DIR");
+    EXPECT_EQ(got, "");
+    EXPECT_TRUE(cap.Contains(LogLevel::Warning, "cannot check the settings file"));
 }
 
 TEST_F(PlatformTest, HapticPulsesAreCountedWithoutADevice) {
