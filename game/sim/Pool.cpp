@@ -4,16 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/platform/ServiceEventLog.h"
 
 namespace sim {
 namespace {
@@ -48,17 +52,69 @@ RunResult Crashed(const RunPlan& plan, const std::string& why) {
     return r;
 }
 
+// Pipe and fork of one run's child; its pid (and the child added to `running`), or -1 with why.
+pid_t Spawn(const RunPlan& plan, std::vector<Child>& running, std::size_t index, std::string& why) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        why = std::string("no pipe: ") + std::strerror(errno);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        engine::Log::SetEcho(std::getenv("SWL_SIM_VERBOSE") != nullptr);
+        nlohmann::json j;
+        ToJson(j, PlayIsolated(plan));
+        const bool ok = WriteAll(fds[1], j.dump());
+        ::close(fds[1]);
+        // Skip the process's static destructors: they belong to the parent's state.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(ok ? 0 : 3);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        why = std::string("no process: ") + std::strerror(errno);
+        ::close(fds[0]);
+        return -1;
+    }
+    running.push_back(Child{pid, fds[0], index, {}});
+    return pid;
+}
+
+constexpr int kSpawnRetries = 6;
+
 }  // namespace
 
+bool TemporaryFolderUsable(std::string& why) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        const char* env = std::getenv("TMPDIR");
+        why =
+            fmt::format("no temporary folder ({}{}): {}", env ? "TMPDIR=" : "", env ? env : "", ec.message());
+        return false;
+    }
+    return true;
+}
+
 RunResult PlayIsolated(const RunPlan& plan) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "swarmline-sim-XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return Crashed(plan, "no temporary folder: " + ec.message());
+    std::string pattern = (tmp / "swarmline-sim-XXXXXX").string();
     const char* dir = ::mkdtemp(pattern.data());
     if (!dir)
         return Crashed(plan, std::string("no temporary folder: ") + std::strerror(errno));
+    // The bots' runs are nobody's play: their progress, money and analytics stay in the run's own
+    // folder, never in the player's.
     engine::Prefs::SetDirectory(dir);
     engine::Prefs::DeleteAll();
+    const std::string playerLog = engine::ServiceEventLog::FilePath();
+    engine::ServiceEventLog::SetFilePath(std::string(dir) + "/service-events.jsonl");
     RunResult r = PlayLevel(plan);
-    std::error_code ec;
+    engine::ServiceEventLog::SetFilePath(playerLog);
     std::filesystem::remove_all(dir, ec);
     return r;
 }
@@ -69,6 +125,7 @@ std::vector<RunResult> RunAll(const std::vector<RunPlan>& plans, int jobs, const
     std::vector<Child> running;
     std::size_t next = 0;
     int done = 0;
+    int failedSpawns = 0;
     const int total = static_cast<int>(plans.size());
     std::fflush(stdout);
     std::fflush(stderr);
@@ -100,37 +157,29 @@ std::vector<RunResult> RunAll(const std::vector<RunPlan>& plans, int jobs, const
 
     while (next < plans.size() || !running.empty()) {
         while (next < plans.size() && static_cast<int>(running.size()) < jobs) {
-            int fds[2];
-            if (::pipe(fds) != 0) {
-                engine::Log::Errorf("simulate: no pipe: {}", std::strerror(errno));
+            std::string why;
+            const pid_t pid = Spawn(plans[next], running, next, why);
+            if (pid > 0) {
+                failedSpawns = 0;
+                ++next;
+                continue;
+            }
+            // Out of processes or descriptors: a running child's end frees some, so wait for it;
+            // with none running, back off and try again a few times, then give the rest up.
+            if (!running.empty())
                 break;
+            if (++failedSpawns <= kSpawnRetries) {
+                engine::Log::Warningf("simulate: {}; trying again", why);
+                std::this_thread::sleep_for(std::chrono::milliseconds(25 << failedSpawns));
+                continue;
             }
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(fds[0]);
-                engine::Log::SetEcho(std::getenv("SWL_SIM_VERBOSE") != nullptr);
-                nlohmann::json j;
-                ToJson(j, PlayIsolated(plans[next]));
-                const bool ok = WriteAll(fds[1], j.dump());
-                ::close(fds[1]);
-                // Skip the process's static destructors: they belong to the parent's state.
-                std::fflush(stdout);
-                std::fflush(stderr);
-                ::_exit(ok ? 0 : 3);
+            engine::Log::Errorf("simulate: {}; giving up the {} runs left", why, plans.size() - next);
+            for (; next < plans.size(); ++next) {
+                results[next] = Crashed(plans[next], why);
+                ++done;
+                if (progress)
+                    progress(results[next], done, total);
             }
-            ::close(fds[1]);
-            if (pid < 0) {
-                ::close(fds[0]);
-                engine::Log::Errorf("simulate: no process: {}", std::strerror(errno));
-                if (running.empty()) {
-                    results[next] = Crashed(plans[next], "fork failed");
-                    ++next;
-                    ++done;
-                }
-                break;
-            }
-            running.push_back(Child{pid, fds[0], next, {}});
-            ++next;
         }
         std::vector<pollfd> polls;
         for (const Child& c : running)

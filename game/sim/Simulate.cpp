@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/OutputFile.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "game/sim/Bots.h"
 #include "game/sim/Chart.h"
@@ -42,18 +44,20 @@ bool ParseInt(const std::string& s, int& out) {
     }
 }
 
-// The number of levels in the scene list, read without building a world.
+// The number of levels in the scene list, read without building a world, through the same guarded
+// reader as the game (a FIFO or a huge file there is refused, not waited on).
 int LevelCount(const std::string& assets, std::string& why) {
-    std::ifstream in(assets + "/scenes.json");
-    if (!in) {
-        why = "no " + assets + "/scenes.json";
+    const std::string path = assets + "/scenes.json";
+    std::string text, reason;
+    if (!engine::ReadTextFile(path, text, &reason)) {
+        why = path + ": " + reason;
         return -1;
     }
     try {
-        const auto j = nlohmann::json::parse(in);
+        const auto j = nlohmann::json::parse(text);
         return static_cast<int>(j.at("scenes").size()) - 1;
     } catch (const std::exception& e) {
-        why = assets + "/scenes.json: " + e.what();
+        why = path + ": " + e.what();
         return -1;
     }
 }
@@ -147,7 +151,19 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
         std::fprintf(stderr, "simulate: %s\n", why.c_str());
         return 2;
     }
+    if (!std::isfinite(maxSeconds)) {
+        std::fprintf(stderr, "simulate: --max-seconds must be a number of seconds from 1 to 3600\n");
+        return 2;
+    }
     std::vector<std::string> bots = Split(botsText, ',');
+    if (bots.empty()) {
+        std::fprintf(stderr, "simulate: --bots names no bot (best, human, random)\n");
+        return 2;
+    }
+    if (!TemporaryFolderUsable(why)) {
+        std::fprintf(stderr, "simulate: %s\n", why.c_str());
+        return 2;
+    }
     for (const std::string& b : bots)
         if (!IsBotName(b)) {
             std::fprintf(stderr, "simulate: unknown bot %s (best, human, random)\n", b.c_str());

@@ -8,8 +8,11 @@
 #endif
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/platform/ServiceEventLog.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
@@ -31,6 +35,7 @@
 #include "game/framework/SignalBus.h"
 #include "game/sim/Bots.h"
 #include "game/sim/LevelRun.h"
+#include "game/sim/Pool.h"
 
 namespace sim {
 namespace {
@@ -88,6 +93,7 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
     app.add_option("--assets", assets, "Asset folder")->check(CLI::ExistingDirectory);
     app.add_option("--csv", csv, "CSV file: level, scene, bot, outcome, resident bytes at its start");
     app.add_option("--max-seconds", maxSeconds, "Game seconds after which a level is given up and replayed")
+        ->check(CLI::Range(1.0f, 3600.0f))
         ->capture_default_str();
     try {
         app.parse(argc, argv);
@@ -95,12 +101,23 @@ int SoakMain(int argc, char** argv, const std::string& defaultAssets) {
         return app.exit(e);
     }
 
-    // A fresh player: progress and money in a folder of the soak's own.
+    // A range check lets NaN through (every comparison with it is false).
+    if (!std::isfinite(maxSeconds)) {
+        std::fprintf(stderr, "soak: --max-seconds must be a number of seconds from 1 to 3600\n");
+        return 2;
+    }
+    // A fresh player: progress, money and analytics in a folder of the soak's own.
+    std::string why;
+    if (!TemporaryFolderUsable(why)) {
+        std::fprintf(stderr, "soak: %s\n", why.c_str());
+        return 2;
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "swarmline-soak-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "soak: no temporary folder\n");
+        std::fprintf(stderr, "soak: no temporary folder: %s\n", std::strerror(errno));
         return 1;
     }
+    engine::ServiceEventLog::SetFilePath(pattern + "/service-events.jsonl");
     engine::Prefs::SetDirectory(pattern);
     engine::Prefs::DeleteAll();
     engine::Log::SetEcho(false);

@@ -1,11 +1,18 @@
 // The balance simulator: runs repeat exactly whatever the number of jobs, outcomes come from the level,
 // and the report's arithmetic.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+#include "engine/platform/ServiceEventLog.h"
 #include "game/sim/Chart.h"
 #include "game/sim/Pool.h"
 #include "game/sim/Report.h"
@@ -220,4 +227,96 @@ TEST(Soak, PlaysLevelAfterLevelThroughTheLevelFlow) {
     EXPECT_EQ(lines[2].substr(0, 4), "2,2,");
     EXPECT_NE(lines[2].find(",loss,"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[3].substr(0, 4), "3,2,");
+}
+
+namespace {
+
+int RunTool(int (*tool)(int, char**, const std::string&), std::vector<std::string> args,
+            const std::string& assets) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    return tool(static_cast<int>(argv.size()), argv.data(), assets);
+}
+
+}  // namespace
+
+TEST(Simulate, ArgumentsThatWouldRunNothingOrForeverAreRefused) {
+    const std::string assets = TinyAssets();
+    struct Case {
+        int (*tool)(int, char**, const std::string&);
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases{
+        {sim::SimulateMain, {"simulate", "--levels", "1", "--seeds", "1", "--max-seconds", "nan"}},
+        {sim::SimulateMain, {"simulate", "--levels", "1", "--seeds", "1", "--bots", ",,,"}},
+        {sim::SoakMain, {"soak", "--levels", "1", "--max-seconds", "-1"}},
+        {sim::SoakMain, {"soak", "--levels", "1", "--max-seconds", "1e-30"}},
+        {sim::SoakMain, {"soak", "--levels", "1", "--max-seconds", "nan"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--assets", assets});
+        EXPECT_NE(RunTool(c.tool, args, assets), 0)
+            << args[0] << " " << args[args.size() - 4] << " " << args[args.size() - 3];
+    }
+}
+
+TEST(Simulate, AMissingTemporaryFolderIsAnErrorNotACrash) {
+    const std::string assets = TinyAssets();
+    const char* old = std::getenv("TMPDIR");
+    const std::string keep = old ? old : "";
+    ::setenv("TMPDIR", "/nonexistent/swarmline-tmp", 1);
+    const int simulate =
+        RunTool(sim::SimulateMain, {"simulate", "--levels", "1", "--seeds", "1", "-q"}, assets);
+    const int soak = RunTool(sim::SoakMain, {"soak", "--levels", "1"}, assets);
+    if (old)
+        ::setenv("TMPDIR", keep.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(simulate, 2);
+    EXPECT_EQ(soak, 2);
+}
+
+TEST(Simulate, ASceneListThatIsAPipeIsRefusedNotWaitedOn) {
+    const std::string dir = testsupport::TempDir("sim-fifo");
+    ASSERT_EQ(::mkfifo((dir + "/scenes.json").c_str(), 0600), 0);
+    EXPECT_EQ(RunTool(sim::SimulateMain, {"simulate", "--levels", "1", "--seeds", "1", "-q"}, dir), 2);
+}
+
+TEST(Simulate, RunsKeepTheirAnalyticsOutOfThePlayersEventLog) {
+    const std::string assets = TinyAssets();
+    const std::string playerLog = testsupport::TempDir("sim-events") + "/service-events.jsonl";
+    const std::string before = engine::ServiceEventLog::FilePath();
+    engine::ServiceEventLog::SetFilePath(playerLog);
+    const auto results = sim::RunAll(Plans(assets, 1, {"best"}, 1), 1);
+    engine::ServiceEventLog::SetFilePath(before);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, "win") << results[0].error;
+    EXPECT_FALSE(fs::exists(playerLog));
+}
+
+TEST(Simulate, NoPipeIsRetriedThenReportedInsteadOfSpinning) {
+    const std::string assets = TinyAssets();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Every descriptor number in use, so that pipe() fails for good.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 64;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+        }
+        engine::Log::SetEcho(false);
+        const auto results = sim::RunAll(Plans(assets, 1, {"best"}, 2), 1);
+        const bool reported = results.size() == 2 && results[0].outcome == "crash" &&
+                              results[0].error.find("no pipe") != std::string::npos &&
+                              results[1].outcome == "crash";
+        ::_exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
