@@ -333,6 +333,7 @@ void PlayerController::OnStartLevel(const StartMenu::OnStartLevel&) {
 }
 
 void PlayerController::FinishSignal(const FinishLevelHandler::FinishSignal&) {
+    _levelOver = true;
     StopAllRoutines();
     if (engine::GameObject* canvas = _canvas.Get())
         canvas->SetActive(false);
@@ -528,7 +529,9 @@ void PlayerController::MutantSignal(const ::MutantSignal& signal) {
         StartRoutine(FightMutant(signal.target, signal.mutant));
         return;
     }
-    // The boss is beaten.
+    // The boss is beaten; after the level's end (a loss) that wins nothing.
+    if (_levelOver)
+        return;
     StopAllRoutines();
     if (Unit* mega = _lastUnit.Get()) {
         if (engine::Transform* facing = _targetFinish.Get())
@@ -542,7 +545,7 @@ void PlayerController::MutantSignal(const ::MutantSignal& signal) {
     if (!system)
         return;
     system->WaitRoutine(1.5f, [bus = _signalBus, self = engine::Ref<PlayerController>(this)] {
-        if (!bus || !self)
+        if (!bus || !self || self->_levelOver)
             return;
         Unit* mega = _lastUnit.Get();
         bus->Fire(
@@ -682,7 +685,10 @@ engine::Routine PlayerController::FightMutant(engine::Vector3 target, engine::Re
             nextBlow = now + _coolDownAttack;
             // The blow lands one second into the attack.
             if (WaitSystem* system = _system.Get())
-                system->WaitRoutine(1.0f, [mutant, take] {
+                system->WaitRoutine(1.0f, [mutant, take, self = engine::Ref<PlayerController>(this)] {
+                    // A blow still on its way when the crowd lost never lands.
+                    if (!self || self->_levelOver)
+                        return;
                     if (Mutant* boss = mutant.Get())
                         boss->TakeDamage(take);
                 });
@@ -758,6 +764,7 @@ void PlayerController::UnitsLineSignal(const ::UnitsLineSignal& signal) {
 }
 
 void PlayerController::Died() {
+    _levelOver = true;
     StopAllRoutines();
     if (engine::GameObject* canvas = _canvas.Get())
         canvas->SetActive(false);

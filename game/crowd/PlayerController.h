@@ -170,4 +170,7 @@ class PlayerController : public InjectedMono {
     float _limitOfsetFly = 0;
     engine::Ref<Player> _player;
     engine::Vector3 _mainLocalPasition{0};
+    /// The level has ended (won or lost): a mega unit's blow still on its way lands nowhere, and a
+    /// boss that falls afterwards wins nothing.
+    bool _levelOver = false;
 };

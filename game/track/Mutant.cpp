@@ -87,6 +87,10 @@ engine::Routine Mutant::Health() {
     for (;;) {
         if (_health <= shown) {
             shown -= 2;
+            // The bar empties only with the health: a boss left with 1 or 2 keeps a sliver,
+            // still below what it has, as every other value the bar settles on.
+            if (_health > 0 && shown <= 0)
+                shown = _health * 0.5f;
             if (engine::Image* image = _image.Get())
                 image->SetFillAmount(shown * r);
         }
@@ -120,9 +124,10 @@ void Mutant::FinishSignal(const FinishLevelHandler::FinishSignal& signal) {
         StopRoutine(_attackRoutine);
         _attackRoutine = {};
     }
-    if (signal.IsWin)
-        _isBlock = true;
-    else
+    // Either way the fight is over: a blow still on its way from the mega unit must not fell
+    // a boss that has already won.
+    _isBlock = true;
+    if (!signal.IsWin)
         SwitchTo(kIdle);
 }
 

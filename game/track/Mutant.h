@@ -69,6 +69,6 @@ class Mutant : public InjectedMono {
     float _health = 0;
     engine::Ref<engine::Camera> _camera;
     engine::EventList _attackEvent;
-    bool _isBlock = false;
+    bool _isBlock = false;  ///< no more blows either way: dead, or the level has ended
     bool _attack = false;
 };

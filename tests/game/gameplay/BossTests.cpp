@@ -345,4 +345,71 @@ TEST_F(BossTest, OnlyTheLeadCrossingTheFinishEngagesTheBossAndOnlyOnce) {
     EXPECT_EQ(mutants.signals.size(), 1u);
 }
 
+struct LastHealth {
+    int maxHealth;
+    std::vector<int> blows;
+};
+
+class BossBarToTheEnd : public BossTest, public ::testing::WithParamInterface<LastHealth> {};
+
+TEST_P(BossBarToTheEnd, TheBarEmptiesOnlyWithTheHealth) {
+    const LastHealth c = GetParam();
+    LoadBoss(fmt::format(R"("_maxHealth": {})", c.maxHealth));
+    Frame(3);
+    int health = c.maxHealth;
+    for (int blow : c.blows) {
+        boss->TakeDamage(blow);
+        health -= blow;
+        Frame(40);
+    }
+    ASSERT_GT(health, 0);
+    EXPECT_FLOAT_EQ(boss->GetHealth(), static_cast<float>(health));
+    // Some of the bar still shows, never more than the health left.
+    EXPECT_GT(BossFill(), 0.0f);
+    EXPECT_LE(BossFill(), static_cast<float>(health) / static_cast<float>(c.maxHealth));
+    EXPECT_TRUE(boss->GetCanvas()->ActiveSelf());
+    EXPECT_TRUE(mutants.signals.empty());
+
+    // The last of it goes with the last health; the boss falls at the blow after.
+    boss->TakeDamage(health);
+    Frame(3);
+    EXPECT_LE(BossFill(), 0.0f);
+    EXPECT_FALSE(boss->GetCanvas()->ActiveSelf());
+    EXPECT_TRUE(mutants.signals.empty());
+    boss->TakeDamage(1);
+    ASSERT_EQ(mutants.signals.size(), 1u);
+    EXPECT_TRUE(mutants.signals[0].isDied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blows, BossBarToTheEnd,
+                         ::testing::Values(LastHealth{50, {49}}, LastHealth{50, {48}},
+                                           LastHealth{50, {20, 28}}, LastHealth{7, {3, 3}}));
+
+TEST_F(BossTest, ABlowOnItsWayWhenTheCrowdLosesNeverLands) {
+    // A boss with no health left and an empty bar falls at the next blow; its own blows
+    // do nothing, so only the test decides when the crowd loses.
+    LoadBoss(R"("_maxHealth": 1, "_takeCount": 0)");
+    boss->TakeDamage(1);
+    Frame(3);
+    ASSERT_LE(BossFill(), 0.0f);
+    boss->Play();
+    ASSERT_TRUE(RunUntil([&] { return boss->IsAttackAllowed(); }, 60 * 10));
+    // The mega unit swings: its blow lands a second later.
+    ASSERT_TRUE(RunUntil([&] { return PlayerController::_lastUnit->GetState() == Unit::State::Attack; }, 10));
+    Frame();
+    rec.Clear();
+    PlayerController::TakeDamage(PlayerController::Health + 5);
+    Frame();
+    ASSERT_EQ(rec.finishes.size(), 1u);
+    EXPECT_FALSE(rec.finishes[0].IsWin);
+
+    Frame(60 * 4);
+    EXPECT_FLOAT_EQ(boss->GetHealth(), 0);
+    for (const MutantSignal& s : mutants.signals)
+        EXPECT_FALSE(s.isDied);
+    EXPECT_NE(boss->GetAnimator()->GetCurrentStateName(), "Knock");
+    ASSERT_EQ(rec.finishes.size(), 1u);
+    EXPECT_FALSE(rec.finishes[0].IsWin);
+}
+
 }  // namespace
