@@ -3,7 +3,8 @@
 //
 //   node web/serve.mjs DIR [PORT] [HOST]      (PORT 0 or missing: any free port)
 import { createServer } from 'node:http';
-import { createReadStream, promises as fs } from 'node:fs';
+import { promises as fs } from 'node:fs';
+import { pipeline } from 'node:stream';
 import path from 'node:path';
 
 const root = path.resolve(process.argv[2] || '.');
@@ -21,6 +22,26 @@ const types = {
   '.webmanifest': 'application/manifest+json',
   '.json': 'application/json',
 };
+
+// The folder's own real path: a file is served only when its real path (links resolved) lies
+// under it, so a link planted in the site cannot hand out a file from elsewhere.
+const realRoot = await fs.realpath(root);
+const inside = (p) => p === realRoot || p.startsWith(realRoot + path.sep);
+
+// Opens a regular file inside the site; a folder gives its index.html. Null for anything else.
+async function openInside(file) {
+  for (let hop = 0; hop < 2; hop += 1) {
+    const real = await fs.realpath(file);
+    if (!inside(real)) return null;
+    const handle = await fs.open(real, 'r');
+    const st = await handle.stat();
+    if (st.isFile()) return { handle, st, real };
+    await handle.close();
+    if (!st.isDirectory()) return null;
+    file = path.join(real, 'index.html');
+  }
+  return null;
+}
 
 const server = createServer(async (req, res) => {
   if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -40,24 +61,42 @@ const server = createServer(async (req, res) => {
     res.writeHead(403).end();
     return;
   }
-  let target = file;
+  let opened = null;
   try {
-    let st = await fs.stat(target);
-    if (st.isDirectory()) {
-      target = path.join(target, 'index.html');
-      st = await fs.stat(target);
-    }
-    res.writeHead(200, {
-      'Content-Type': types[path.extname(target)] || 'application/octet-stream',
-      'Content-Length': st.size,
-      // The service worker keeps the offline copy; the server itself lets every load revalidate.
-      'Cache-Control': 'no-cache',
-    });
-    if (req.method === 'HEAD') res.end();
-    else createReadStream(target).pipe(res);
+    opened = await openInside(file);
   } catch {
-    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+    opened = null;
   }
+  if (!opened) {
+    if (!res.headersSent && !res.destroyed) res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+    return;
+  }
+  const { handle, st, real } = opened;
+  if (res.destroyed) {
+    await handle.close().catch(() => {});
+    return;
+  }
+  res.writeHead(200, {
+    'Content-Type': types[path.extname(real)] || 'application/octet-stream',
+    'Content-Length': st.size,
+    // The service worker keeps the offline copy; the server itself lets every load revalidate.
+    'Cache-Control': 'no-cache',
+  });
+  if (req.method === 'HEAD') {
+    await handle.close().catch(() => {});
+    res.end();
+    return;
+  }
+  // pipeline closes the file when the download ends, fails or is abandoned by the client, so an
+  // aborted load (a phone reloading the page) leaves no descriptor behind.
+  pipeline(handle.createReadStream(), res, () => {});
+});
+
+// A broken or hostile connection ends that connection, never the server.
+server.on('clientError', (err, socket) => socket.destroy());
+server.on('error', (err) => {
+  console.error(`serve: ${err.message}`);
+  process.exit(1);
 });
 
 server.listen(port, host, () => {
