@@ -23,3 +23,17 @@ engine::Vector3 Extension::AxesToVector3(Rotate::Axes axes) {
             return engine::Vector3(0);
     }
 }
+
+engine::Vector3 Extension::ToVector3(PlayerController::EDirection direction) {
+    switch (direction) {
+        case PlayerController::EDirection::EForward:
+            return engine::math::Forward;
+        case PlayerController::EDirection::EBack:
+            return -engine::math::Forward;
+        case PlayerController::EDirection::ELeft:
+            return -engine::math::Right;
+        case PlayerController::EDirection::ERight:
+            return engine::math::Right;
+    }
+    return engine::Vector3(0);
+}
