@@ -325,7 +325,13 @@ engine::Routine PlayerController::Move(bool test, bool regrouping) {
     }
 }
 
+void PlayerController::StopSequences() {
+    _fighting.Reset();
+    StopAllRoutines();
+}
+
 void PlayerController::OnStartLevel(const StartMenu::OnStartLevel&) {
+    StopSequences();
     StartRoutine(Move(false, false));
     for (const auto& r : _unitsLines)
         if (UnitsLine* row = r.Get())
@@ -334,7 +340,7 @@ void PlayerController::OnStartLevel(const StartMenu::OnStartLevel&) {
 
 void PlayerController::FinishSignal(const FinishLevelHandler::FinishSignal&) {
     _levelOver = true;
-    StopAllRoutines();
+    StopSequences();
     if (engine::GameObject* canvas = _canvas.Get())
         canvas->SetActive(false);
     if (Unit* mega = _lastUnit.Get())
@@ -343,12 +349,12 @@ void PlayerController::FinishSignal(const FinishLevelHandler::FinishSignal&) {
 
 void PlayerController::FlySignal(const ::FlySignal& signal) {
     _limitOfsetFly = signal.limitOfset;
-    StopAllRoutines();
+    StopSequences();
     StartRoutine(Fly(signal.position));
 }
 
 void PlayerController::TurnSignal(const ::TurnSignal& signal) {
-    StopAllRoutines();
+    StopSequences();
     StartRoutine(Turn(signal.arr, signal.direction));
 }
 
@@ -356,12 +362,17 @@ void PlayerController::EnemyPlatformSignal(const ::EnemyPlatformSignal& signal) 
     if (signal.isStart) {
         if (Main* main = _main.Get())
             _mainLocalPasition = main->GetTransform()->GetLocalPosition();
-        StopAllRoutines();
+        StopSequences();
+        _fighting = signal.platform;
         StartRoutine(Fight(signal.platform));
         return;
     }
-    if (!signal.platform)
+    // Only the end of the fight the crowd is in hands back to running: a platform can also end
+    // away from the crowd (an empty one ends at any death in the level), and starting a run then
+    // would put a second running routine beside the one already live.
+    if (!signal.platform || signal.platform.Raw() != _fighting.Raw())
         return;
+    StopSequences();
     Main* main = _main.Get();
     engine::Transform* root = _rootMain.Get();
     if (!main || !root)
@@ -499,7 +510,7 @@ engine::Routine PlayerController::Turn(std::vector<engine::Vector3> position, en
         co_return;
     root->SetForward(forward);
     AlignTargetGroup();
-    StopAllRoutines();
+    StopSequences();
     StartRoutine(Move(false, false));
 }
 
@@ -525,14 +536,14 @@ void PlayerController::AlignTargetGroup() {
 
 void PlayerController::MutantSignal(const ::MutantSignal& signal) {
     if (!signal.isDied) {
-        StopAllRoutines();
+        StopSequences();
         StartRoutine(FightMutant(signal.target, signal.mutant));
         return;
     }
     // The boss is beaten; after the level's end (a loss) that wins nothing.
     if (_levelOver)
         return;
-    StopAllRoutines();
+    StopSequences();
     if (Unit* mega = _lastUnit.Get()) {
         if (engine::Transform* facing = _targetFinish.Get())
             mega->GetTransform()->SetRotation(facing->GetRotation());
@@ -737,7 +748,7 @@ void PlayerController::TriggerPlayerConrollerSignal(const ::TriggerPlayerConroll
     lead->SetParent(nullptr, true);
     root->SetPosition(signal.position);
     lead->SetParent(root, true);
-    StopAllRoutines();
+    StopSequences();
     StartRoutine(Move(true, false));
 }
 
@@ -765,7 +776,7 @@ void PlayerController::UnitsLineSignal(const ::UnitsLineSignal& signal) {
 
 void PlayerController::Died() {
     _levelOver = true;
-    StopAllRoutines();
+    StopSequences();
     if (engine::GameObject* canvas = _canvas.Get())
         canvas->SetActive(false);
     if (!_signalBus)

@@ -142,6 +142,9 @@ class PlayerController : public InjectedMono {
     /// Keeps the camera's target group turned like the track point.
     void AlignTargetGroup();
     void RemoveRow(const UnitsLine* row);
+    /// Stops the running sequence, whichever it is; every sequence starts through here, so that
+    /// only one of them is ever live.
+    void StopSequences();
 
     engine::Ref<WaitSystem> _system;
     engine::Ref<engine::Image> _image;
@@ -173,4 +176,6 @@ class PlayerController : public InjectedMono {
     /// The level has ended (won or lost): a mega unit's blow still on its way lands nowhere, and a
     /// boss that falls afterwards wins nothing.
     bool _levelOver = false;
+    /// The platform whose fight is the running sequence; none outside a platform fight.
+    engine::Ref<EnemyPlatform> _fighting;
 };

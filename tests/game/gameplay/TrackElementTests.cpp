@@ -33,26 +33,27 @@ using namespace crowdtest;
 
 namespace {
 
-/// A platform of n enemies (hit points `hp`) whose first enemy stands at z, facing the crowd.
-std::string Platform(int n, float z, int hp = 1) {
+/// A platform of n enemies (hit points `hp`) whose first enemy stands at z, facing the crowd; `id`
+/// tells the objects of a second platform apart.
+std::string Platform(int n, float z, int hp = 1, const std::string& id = "platform") {
     std::string enemies;
     for (int i = 0; i < n; ++i)
         enemies += fmt::format(
             R"({}{{"prefab": "prefabs/Enemy.json", "name": "Enemy{}", "rotation": [0, 180, 0],
                "overrides": [{{"type": "Enemy", "fields": {{"hp": {}}}}}]}})",
             i ? "," : "", i, hp);
-    return fmt::format(R"({{"id": "platform", "name": "Platform", "position": [0, 0, {}], "components": [
-        {{"type": "EnemyPlatform", "id": "platformC",
-          "fields": {{"_targetCamera": {{"ref": "platform"}}, "_rootUnits": {{"ref": "enemies"}}}}}},
+    return fmt::format(R"({{"id": "{2}", "name": "Platform", "position": [0, 0, {0}], "components": [
+        {{"type": "EnemyPlatform", "id": "{2}C",
+          "fields": {{"_targetCamera": {{"ref": "{2}"}}, "_rootUnits": {{"ref": "{2}Enemies"}}}}}},
         {{"type": "BoxCollider", "fields": {{"_size": [6, 2, 0.6], "_center": [0, 1, -2.6], "_isTrigger": true}}}},
         {{"type": "Rigidbody", "fields": {{"_isKinematic": true, "_constraints": "FreezeAll"}}}}],
       "children": [
-        {{"id": "enemies", "name": "Enemies", "children": [{}]}},
-        {{"name": "Info", "components": [{{"type": "InfoEnemy", "fields": {{"_playerConroller": {{"ref": "platformC"}},
-            "_canvas": {{"ref": "infoCanvas"}}, "_textLabel": {{"ref": "infoText"}}}}}}],
-          "children": [{{"id": "infoCanvas", "name": "Canvas", "children": [
-            {{"name": "Label", "components": [{{"type": "engine::Text", "id": "infoText"}}]}}]}}]}}]}})",
-                       z, enemies);
+        {{"id": "{2}Enemies", "name": "Enemies", "children": [{1}]}},
+        {{"name": "Info", "components": [{{"type": "InfoEnemy", "fields": {{"_playerConroller": {{"ref": "{2}C"}},
+            "_canvas": {{"ref": "{2}Canvas"}}, "_textLabel": {{"ref": "{2}Text"}}}}}}],
+          "children": [{{"id": "{2}Canvas", "name": "Canvas", "children": [
+            {{"name": "Label", "components": [{{"type": "engine::Text", "id": "{2}Text"}}]}}]}}]}}]}})",
+                       z, enemies, id);
 }
 
 struct TrackTest : CrowdTest {
@@ -221,6 +222,43 @@ TEST_F(TrackTest, AnEndSignalOfADestroyedPlatformIsIgnored) {
     const engine::Vector3 before = pc->GetRootMain()->GetPosition();
     bus->Fire(EnemyPlatformSignal(false, ref));
     testsupport::ExpectNear(pc->GetRootMain()->GetPosition(), before);
+}
+
+TEST_F(TrackTest, AnEmptyPlatformEndedByADeathElsewhereStartsNoSecondSequence) {
+    // The crowd runs, or fights another platform, when a unit dies: the empty platform far ahead
+    // ends at that death, and the crowd must go on with the one sequence it was in.
+    for (const bool fighting : {false, true}) {
+        SCOPED_TRACE(fighting ? "fighting" : "running");
+        world.NewScene();
+        rec.Clear();
+        Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})",
+             Platform(0, 200, 1, "empty") + "," + Platform(3, 150, 1, "fought"));
+        engine::Ref<EnemyPlatform> empty, fought;
+        for (EnemyPlatform* p : world.FindObjectsOfType<EnemyPlatform>())
+            (p->GetCount() == 0 ? empty : fought) = engine::Ref<EnemyPlatform>(p);
+        ASSERT_TRUE(empty && fought);
+        bus->Fire(StartMenu::OnStartLevel{});
+        if (fighting)
+            bus->Fire(EnemyPlatformSignal(true, fought));
+        Frame(30);
+        engine::Transform* root = pc->GetRootMain();
+        const auto advance = [&] {
+            const engine::Vector3 from = root->GetPosition();
+            Frame(30);
+            return root->GetPosition().z - from.z;
+        };
+        const float before = advance();
+        EXPECT_NEAR(before, fighting ? 0.0f : 6.0f * 30 / 60, 1e-3f);
+        const engine::Vector3 atDeath = root->GetPosition();
+        CrowdUnits().back()->Kill(false);
+        Frame();
+        EXPECT_FALSE(empty) << "an empty platform ends at any death";
+        EXPECT_NEAR(root->GetPosition().z, atDeath.z + before / 30, 1e-3f) << "no carry as after a fight";
+        // Past the second of regrouping that a run after a fight would start with.
+        Frame(70);
+        EXPECT_NEAR(advance(), before, 1e-3f) << "one routine moves the track point at the crowd's speed";
+        EXPECT_TRUE(fought);
+    }
 }
 
 TEST_F(TrackTest, ACoinIsTakenOnceEvenByTwoUnitsInOneStep) {
