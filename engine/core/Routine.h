@@ -15,6 +15,9 @@
 /// for zero). WaitUntil tests its condition at once and then once per frame. Destroying the owner or
 /// deactivating its object ends its routines; disabling the component alone does not. An
 /// exception escaping a routine is written with a trace to the error log and ends that routine.
+///
+/// Routines count game frames: while the time scale is 0 (the game is paused) no game time passes
+/// and no routine resumes, whatever it waits for; each wait goes on once the clock runs again.
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -651,6 +651,10 @@ void detail::SetWaitCondition(std::coroutine_handle<> h, std::function<bool()> c
 }
 
 void World::ResumeRoutines(WaitKind phase) {
+    // A stopped clock holds every routine where it is: routines step the game's state frame by
+    // frame (a jump's arc, a turn), so letting frames pass while time does not would move it on.
+    if (time_.timeScale <= 0)
+        return;
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Record& r = *routines_[i];

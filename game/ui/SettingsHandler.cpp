@@ -3,8 +3,38 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/World.h"
 #include "engine/platform/Platform.h"
 #include "game/ui/UiHelper.h"
+
+namespace {
+
+// Holds the world's clock while a panel is open and gives it back its scale when the panel
+// closes, or when the scene goes away with the panel still open (the next scene must not start
+// frozen).
+class PausedClock : public engine::EngineSystem {
+  public:
+    void Hold() {
+        engine::TimeState& time = engine::World::Get().GetTime();
+        if (!held_)
+            before_ = time.timeScale;
+        held_ = true;
+        time.timeScale = 0;
+    }
+    void Release() {
+        if (!held_)
+            return;
+        held_ = false;
+        engine::World::Get().GetTime().timeScale = before_;
+    }
+    void OnSceneUnloading() override { Release(); }
+
+  private:
+    bool held_ = false;
+    float before_ = 1;
+};
+
+}  // namespace
 
 SWL_TYPE(SettingsHandler, InjectedMono) {
     t.Field("_url", &SettingsHandler::_url);
@@ -63,12 +93,28 @@ void SettingsHandler::OpenView() {
     if (_view)
         _view->SetActive(true);
     _isOpen = true;
+    Pause();
 }
 
 void SettingsHandler::CloseView() {
     if (_view)
         _view->SetActive(false);
     _isOpen = false;
+    Resume();
+}
+
+void SettingsHandler::Pause() {
+    if (_paused)
+        return;
+    _paused = true;
+    engine::World::Get().GetSystem<PausedClock>().Hold();
+}
+
+void SettingsHandler::Resume() {
+    if (!_paused)
+        return;
+    _paused = false;
+    engine::World::Get().GetSystem<PausedClock>().Release();
 }
 
 void SettingsHandler::UpdateView() {

@@ -4,6 +4,10 @@
 // members: the choice is kept in the preference store under HapticId, where a stored 1 means off
 // and anything else on, so a fresh install has haptics on. Nothing is cached: every read asks the
 // store and every write stores at once.
+//
+// While the panel is open the game's clock stands still (time scale 0), so the run does not go on
+// under it; the panel's own controls work meanwhile, as they answer the pointer, not the clock.
+// Closing the panel, or leaving the scene with it open, gives the clock back its old scale.
 #include <string>
 
 #include "engine/core/Reflect.h"
@@ -48,4 +52,8 @@ class SettingsHandler : public InjectedMono {
     engine::Ref<engine::GameObject> _hapticOn;
     engine::Ref<engine::GameObject> _hapticOff;
     bool _isOpen = false;
+    bool _paused = false;
+
+    void Pause();
+    void Resume();
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CoreFixtures.h"
 
 using namespace engine;
@@ -140,4 +142,33 @@ TEST_F(RoutineTest, WaitUntilTestsOncePerFrame) {
     flag = true;
     world.Tick(1.0f / 60);
     EXPECT_EQ(r->log, (std::vector<std::string>{"released"}));
+}
+
+TEST_F(RoutineTest, AStoppedClockHoldsEveryKindOfWaitUntilItRunsAgain) {
+    bool flag = false;
+    const auto until = [&]() -> Routine {
+        co_await WaitUntil([&] { return flag; });
+        r->log.push_back("condition");
+    };
+    const auto frame = [&]() -> Routine {
+        co_await NextFrame();
+        r->log.push_back("frame");
+    };
+    const auto seconds = [&]() -> Routine {
+        co_await WaitSeconds(0);
+        r->log.push_back("seconds");
+    };
+    world.GetTime().timeScale = 0;
+    r->StartRoutine(until());
+    r->StartRoutine(frame());
+    r->StartRoutine(seconds());
+    r->StartRoutine(r->Fixed());
+    flag = true;
+    world.Run(30);
+    EXPECT_TRUE(r->log.empty()) << r->log.front();
+    EXPECT_EQ(world.RoutineCount(), 4u);
+    world.GetTime().timeScale = 1;
+    world.Run(2, 0.02f);
+    std::sort(r->log.begin(), r->log.end());
+    EXPECT_EQ(r->log, (std::vector<std::string>{"condition", "fixed", "frame", "seconds"}));
 }
