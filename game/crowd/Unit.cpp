@@ -18,6 +18,7 @@
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
 #include "game/crowd/Ragdoll.h"
+#include "game/crowd/Splash.h"
 #include "game/framework/EffectSignal.h"
 #include "game/framework/InjectSignal.h"
 #include "game/framework/TargetGroupControllerSignal.h"
@@ -244,6 +245,12 @@ void Unit::Die(bool showAmountOfPoints, bool createSplash) {
         const float b = static_cast<float>(random.Range(-1, 1));
         engine::GameObject* splash = engine::Instantiate(*_splash);
         splash->GetTransform()->SetPosition(GetTransform()->GetPosition() + engine::Vector3(a, 0.01f, b));
+        // The blot takes the colour the unit wore when it fell (its crowd level's material).
+        if (Splash* blot = splash->GetComponent<Splash>()) {
+            const engine::BodyRenderer* body = _skinnedMeshRenderer.Get();
+            if (body && body->DrawMaterial())
+                blot->Paint(body->DrawMaterial()->GetColor());
+        }
     }
     if (showAmountOfPoints) {
         if (AmountOfPoints* label = _amountOfPoints.Get()) {
