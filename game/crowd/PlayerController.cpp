@@ -26,6 +26,7 @@
 #include "game/framework/TargetGroupControllerSignal.h"
 #include "game/framework/WaitSystem.h"
 #include "game/framework/WindlinesSignal.h"
+#include "game/services/ShopSystem.h"
 #include "game/track/EnemyPlatform.h"
 #include "game/track/Mutant.h"
 #include "game/ui/HapticHandler.h"
@@ -74,6 +75,8 @@ void PlayerController::OnSyncAfterStart() {
         return;
     }
     _unitTarget = _unitsLines.front();
+    if (const ShopSystem* shop = _shop.Get())
+        AddUnits(shop->StartCrowdBonus());
 }
 
 void PlayerController::SetPositions() {
@@ -686,7 +689,9 @@ engine::Routine PlayerController::FightMutant(engine::Vector3 target, engine::Re
 
     OnTransformToMegaUnit.Invoke();
     double nextBlow = std::numeric_limits<double>::lowest();
-    const int take = _takeCount;
+    int take = _takeCount;
+    if (const ShopSystem* shop = _shop.Get())
+        take = static_cast<int>(std::clamp(std::round(_takeCount * shop->PowerFactor()), 0.0, 1.0e9));
     for (;;) {
         co_await engine::NextFrame();
         const double now = engine::Time::GameTime();
@@ -808,6 +813,7 @@ SWL_TYPE(PlayerController::SizeUnitState, void) {
 
 SWL_TYPE(PlayerController, InjectedMono) {
     t.Field("_system", &PlayerController::_system, engine::In);
+    t.Field("_shop", &PlayerController::_shop, engine::In);
     t.Field("_image", &PlayerController::_image);
     t.Field("_canvas", &PlayerController::_canvas);
     t.Field("_originUnit", &PlayerController::_originUnit);

@@ -19,6 +19,7 @@
 #include "game/framework/TurnSignal.h"
 #include "game/framework/UnitsLineSignal.h"
 
+class ShopSystem;
 class WaitSystem;
 namespace engine {
 class Image;
@@ -147,6 +148,7 @@ class PlayerController : public InjectedMono {
     void StopSequences();
 
     engine::Ref<WaitSystem> _system;
+    engine::Ref<ShopSystem> _shop;  // optional: the start-crowd and power upgrades
     engine::Ref<engine::Image> _image;
     engine::Ref<engine::GameObject> _canvas;
     engine::Ref<Unit> _originUnit;

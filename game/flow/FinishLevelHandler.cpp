@@ -1,16 +1,21 @@
 #include "game/flow/FinishLevelHandler.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "game/flow/FinishView.h"
 #include "game/flow/SceneProgression.h"
 #include "game/framework/WaitSystem.h"
 #include "game/services/AnalyticsHandler.h"
 #include "game/services/MoneySystem.h"
+#include "game/services/ShopSystem.h"
 
 SWL_TYPE(FinishLevelHandler, InjectedMono) {
     t.Field("_analytics", &FinishLevelHandler::_analytics, engine::In);
     t.Field("_progression", &FinishLevelHandler::_progression, engine::In);
     t.Field("_money", &FinishLevelHandler::_money, engine::In);
+    t.Field("_shop", &FinishLevelHandler::_shop, engine::In);
     t.Field("_wait", &FinishLevelHandler::_wait, engine::In);
     t.Field("_success", &FinishLevelHandler::_success);
     t.Field("_fail", &FinishLevelHandler::_fail);
@@ -38,10 +43,18 @@ void FinishLevelHandler::OnFinishLevel(const FinishSignal& obj) {
             FinishLevelHandler* h = self.Get();
             if (!h)
                 return;
+            int paid = data.AmountOfPoints;
+            if (ShopSystem* shop = h->_shop.Get()) {
+                // Held below the largest amount: the factor may come from damaged data.
+                const double scaled = std::round(paid * shop->IncomeFactor());
+                paid = static_cast<int>(std::clamp(scaled, 0.0, 2.0e9));
+            }
             if (h->_money)
-                h->_money->Add(data.AmountOfPoints);
+                h->_money->Add(paid);
+            if (ShopSystem* shop = h->_shop.Get())
+                shop->OnLevelPaid(paid);
             if (h->_success)
-                h->_success->Show(data.ShowPoints, data.AmountOfPoints);
+                h->_success->Show(data.ShowPoints, paid);
         });
     } else {
         wait->WaitRoutine(_delayOnLose, [self, data] {

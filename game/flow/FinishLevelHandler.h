@@ -10,6 +10,7 @@ class AnalyticsHandler;
 class FinishView;
 class MoneySystem;
 class SceneProgression;
+class ShopSystem;
 class WaitSystem;
 
 class FinishLevelHandler : public InjectedMono {
@@ -40,6 +41,7 @@ class FinishLevelHandler : public InjectedMono {
     engine::Ref<AnalyticsHandler> _analytics;
     engine::Ref<SceneProgression> _progression;
     engine::Ref<MoneySystem> _money;
+    engine::Ref<ShopSystem> _shop;  // optional: the income upgrade and the win panel's double
     engine::Ref<WaitSystem> _wait;
     engine::Ref<FinishView> _success;
     engine::Ref<FinishView> _fail;
