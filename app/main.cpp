@@ -21,6 +21,7 @@
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 #include "game/samples/SampleScenes.h"
+#include "game/sim/LevelCheck.h"
 #include "game/sim/Simulate.h"
 #include "game/sim/Soak.h"
 
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
         return sim::SimulateMain(argc - 1, argv + 1, SWL_ASSET_DIR);
     if (argc > 1 && std::string(argv[1]) == "soak")
         return sim::SoakMain(argc - 1, argv + 1, SWL_ASSET_DIR);
+    if (argc > 1 && std::string(argv[1]) == "levelgen")
+        return sim::LevelgenMain(argc - 1, argv + 1, SWL_ASSET_DIR);
     CLI::App app{"Swarmline: steer a crowd of fighters down the track."};
     Options o;
     app.add_flag("--headless", o.headless, "Run without a window at a fixed 1/60 s frame time");

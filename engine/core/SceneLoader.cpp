@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneSource.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -438,6 +439,15 @@ bool ReadAssetFile(Assets& assets, const std::string& path, std::string& text, s
 
 bool SceneLoader::LoadScene(const std::string& path, Scene& scene) {
     std::string text, why;
+    if (IsGeneratedSceneEntry(path)) {
+        if (!BuildGeneratedScene(path, text, why)) {
+            std::string line = path + ": /: cannot build the scene: " + why;
+            Log::Error(line);
+            errors_.push_back(line);
+            return false;
+        }
+        return LoadSceneText(text, path, scene);
+    }
     if (!ReadAssetFile(assets_, path, text, why)) {
         std::string line = path + ": /: cannot read the file: " + why;
         Log::Error(line);

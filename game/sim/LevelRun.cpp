@@ -16,6 +16,7 @@
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
 #include "game/crowd/PlayerController.h"
+#include "game/crowd/Unit.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
@@ -67,6 +68,15 @@ struct Observer {
     }
 };
 
+// Units still standing in a crowd's rows or on a platform (not dropped, not dead) but below the floor.
+int UnitsBelowTheFloor(engine::World& world) {
+    int below = 0;
+    for (const Unit* u : world.FindObjectsOfType<Unit>())
+        if (!u->IsDied() && u->GetTransform()->GetParent() && u->GetTransform()->GetPosition().y < -1.5f)
+            ++below;
+    return below;
+}
+
 }  // namespace
 
 TrackEnd::TrackEnd() {
@@ -106,8 +116,9 @@ bool TrackEnd::Passed(const engine::Vector3& p, double now) {
 bool RunResult::SameAs(const RunResult& o) const {
     return level == o.level && bot == o.bot && seed == o.seed && outcome == o.outcome && error == o.error &&
            reachedBoss == o.reachedBoss && crowdStart == o.crowdStart && crowdAtBoss == o.crowdAtBoss &&
-           crowdPeak == o.crowdPeak && duration == o.duration && coins == o.coins && money == o.money &&
-           points == o.points && frames == o.frames && crowd == o.crowd;
+           crowdPeak == o.crowdPeak && fellThrough == o.fellThrough && duration == o.duration &&
+           coins == o.coins && money == o.money && points == o.points && frames == o.frames &&
+           crowd == o.crowd;
 }
 
 RunResult PlayLevel(const RunPlan& plan) {
@@ -143,8 +154,11 @@ RunResult PlayLevel(const RunPlan& plan) {
     const int moneyBefore = engine::Prefs::GetInt("PlayerMoney", 0);
 
     engine::Input::SetSource(bot);
-    if (!world.LoadSceneNow(world.SceneList()[plan.level], plan.level))
-        return fail("scene " + world.SceneList()[plan.level] + " did not load");
+    const std::string& entry = plan.scene.empty() ? world.SceneList()[plan.level] : plan.scene;
+    if (!world.LoadSceneNow(entry, plan.level))
+        return fail("scene " + entry + " did not load: " +
+                    (world.SceneLoadErrors().empty() ? std::string("no reason given")
+                                                     : world.SceneLoadErrors().front()));
     bool sceneChanged = false;
     world.onSceneLoaded = [&](engine::Scene&) { sceneChanged = true; };
 
@@ -177,6 +191,8 @@ RunResult PlayLevel(const RunPlan& plan) {
             bus.Fire(StartMenu::OnStartLevel{});
         const double now = world.GetTime().time;
         const int count = obs.Count();
+        if (frame % 30 == 0)
+            result.fellThrough = std::max(result.fellThrough, UnitsBelowTheFloor(world));
         if (!obs.started) {
             result.crowdStart = count;
         } else {
@@ -235,6 +251,7 @@ void ToJson(nlohmann::json& j, const RunResult& r) {
                        {"crowd_start", r.crowdStart},
                        {"crowd_at_boss", r.crowdAtBoss},
                        {"crowd_peak", r.crowdPeak},
+                       {"fell_through", r.fellThrough},
                        {"duration_s", r.duration},
                        {"coins", r.coins},
                        {"money", r.money},
@@ -257,6 +274,7 @@ RunResult RunResultFromJson(const nlohmann::json& j) {
     r.crowdStart = j.value("crowd_start", 0);
     r.crowdAtBoss = j.value("crowd_at_boss", 0);
     r.crowdPeak = j.value("crowd_peak", 0);
+    r.fellThrough = j.value("fell_through", 0);
     r.duration = j.value("duration_s", 0.0f);
     r.coins = j.value("coins", 0);
     r.money = j.value("money", 0);

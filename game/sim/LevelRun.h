@@ -14,7 +14,9 @@ struct RunPlan {
     int level = 1;  ///< scene index in the scene list (1 and up are the levels)
     std::string bot = "best";
     std::uint64_t seed = 1;
-    std::string assets;        ///< asset folder holding scenes.json
+    std::string assets;  ///< asset folder holding scenes.json
+    /// Scene-list entry played at `level` instead of the list's own (a generated level's other attempt).
+    std::string scene;
     float maxSeconds = 300;    ///< game time after which a run that has not ended counts as a timeout
     float sampleEvery = 0.5f;  ///< spacing of the crowd-size samples, game seconds
     /// Game time the run goes on after the level's end, so that the payout lands.
@@ -33,6 +35,9 @@ struct RunResult {
     /// Crowd when the boss fight was engaged; without a boss, when the track ran out; 0 if never reached.
     int crowdAtBoss = 0;
     int crowdPeak = 0;
+    /// Most units seen at once below the floor while still in the crowd or on a platform: a unit that fell
+    /// through the world (one thrown by a drop zone has left its crowd first).
+    int fellThrough = 0;
     float duration = 0;  ///< game seconds from the start tap to the outcome
     int coins = 0;       ///< coins collected
     int money = 0;       ///< money paid into the player's account

@@ -90,3 +90,54 @@ TEST(Executable, OutOfRangeNumbersNameAReadableRange) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.output.find("0 (the default): until the window closes"), std::string::npos) << help.output;
 }
+
+TEST(Executable, LevelgenWritesAGeneratedLevelsSceneThatTheGameLoads) {
+    const std::string dir = testsupport::TempDir("app-levelgen");
+    const std::string file = dir + "/level57.json";
+    const Result r = RunApp("levelgen 57 -o '" + file + "'");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"BossArena\""), std::string::npos);
+    // A level maker's copy of it is an ordinary scene file.
+    fs::create_directories(dir + "/assets");
+    for (const char* sub : {"prefabs", "materials", "animations", "gradients", "positions", "scenes"})
+        fs::copy(testsupport::SourcePath("assets/") + sub, dir + "/assets/" + sub,
+                 fs::copy_options::recursive);
+    fs::copy_file(file, dir + "/assets/scenes/Mine.json");
+    std::ofstream(dir + "/assets/scenes.json") << R"({"scenes": ["scenes/First.json", "scenes/Mine.json"]})";
+    const Result played = RunApp("--headless --level 1 --frames 30 --assets '" + dir + "/assets'");
+    EXPECT_EQ(played.code, 0) << played.output;
+    const Result generated = RunApp("--headless --level 57 --frames 30");
+    EXPECT_EQ(generated.code, 0) << generated.output;
+    EXPECT_NE(generated.output.find("scene 57 loaded: levelgen:57"), std::string::npos) << generated.output;
+}
+
+TEST(Executable, LevelgenAndLevelRefuseBadLevelsWithAReason) {
+    const std::string dir = testsupport::TempDir("app-levelgen-bad");
+    fs::create_directories(dir);
+    std::ofstream(dir + "/scenes.json") << R"({"scenes": ["scenes/First.json", "levelgen:x7"]})";
+    struct Case {
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"levelgen 0", 2, "level 0 is not in the scene list (levels 1 to "},
+        {"levelgen -- -4", 2, "level -4 is not in the scene list"},
+        {"levelgen 100000", 2, "level 100000 is not in the scene list"},
+        {"levelgen seven", 2, "not a level number: seven"},
+        {"levelgen 3", 2, "level 3 is the hand-made scene scenes/Level3.json"},
+        {"levelgen", 2, "give one of a level number"},
+        {"--headless --level 9999", 2, "--level 9999 is not in the scene list"},
+        {"levelgen 1 --assets '" + dir + "'", 2,
+         "bad scene-list entry 'levelgen:x7': the level number is not a whole number"},
+        {"--headless --level 1 --frames 5 --assets '" + dir + "'", 3,
+         "cannot load scene 'levelgen:x7': levelgen:x7: /: cannot build the scene"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunApp(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
