@@ -307,7 +307,8 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
 
     auto drawText = [&](const std::string& content, const std::string& fontName, bool bold, int fontSize,
                         TextAnchor alignment, float lineSpacing, const ElementFrame& f, const Color& color,
-                        const Color& shadowColor = Color(0, 0, 0, 0), Vector2 shadowOffset = Vector2(0)) {
+                        const Color& shadowColor = Color(0, 0, 0, 0), Vector2 shadowOffset = Vector2(0),
+                        int minFontSize = 0) {
         if (content.empty() || fontSize <= 0)
             return;
         const FontEntry* font = FontFor(fontName, bold);
@@ -316,6 +317,12 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
         const FontAtlas& atlas = font == &defaultEntry ? *defaultFont : font->atlas;
         TextLayoutSettings s;
         s.fontSize = static_cast<float>(fontSize);
+        if (minFontSize > 0 && minFontSize < fontSize && f.size.x > 0) {
+            // The widest line at the full size tells how much smaller the text must be to fit.
+            const float wide = atlas.Measure(content, s.fontSize).x;
+            if (wide > f.size.x)
+                s.fontSize = std::max(static_cast<float>(minFontSize), s.fontSize * f.size.x / wide);
+        }
         s.boxSize = f.size;
         Alignment(alignment, s.hAlign, s.vAlign);
         s.wrap = true;
@@ -376,7 +383,8 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
                     drawImage(*img, frame, color);
                 else if (auto* text = dynamic_cast<const Text*>(g))
                     drawText(text->text, text->font, text->bold, text->fontSize, text->alignment,
-                             text->lineSpacing, frame, color, text->shadowColor, text->shadowOffset);
+                             text->lineSpacing, frame, color, text->shadowColor, text->shadowOffset,
+                             text->minFontSize);
             }
             const auto& children = go->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it)

@@ -22,6 +22,7 @@ SWL_TYPE(engine::Text, engine::Graphic) {
     t.Field("text", &engine::Text::text);
     t.Field("font", &engine::Text::font);
     t.Field("fontSize", &engine::Text::fontSize);
+    t.Field("minFontSize", &engine::Text::minFontSize);
     t.Field("alignment", &engine::Text::alignment);
     t.Field("bold", &engine::Text::bold);
     t.Field("lineSpacing", &engine::Text::lineSpacing);

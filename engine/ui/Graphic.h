@@ -76,6 +76,9 @@ class Text : public Graphic {
     /// Font file name in the asset folder ("" for the default font).
     std::string font;
     int fontSize = 36;
+    /// Above 0: a line of text wider than its box is drawn at a smaller size that fits the box,
+    /// but never below this one (0: the text keeps fontSize and may run out of its box).
+    int minFontSize = 0;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool bold = false;
     float lineSpacing = 1;

@@ -128,3 +128,50 @@ TEST(CanvasScale, TheMatchModesFitTheReferenceLayout) {
 
 }  // namespace
 }  // namespace gltest
+
+namespace gltest {
+namespace {
+
+// A long number in a 120 x 60 box centred on the 320 x 240 screen: at its own size it runs out of
+// the box on both sides; with a smallest size it shrinks to stay inside; a short one keeps its size.
+TEST_F(GlTest, ALabelWithASmallestSizeShrinksToItsBoxButNotBelowThatSize) {
+    struct Case {
+        const char* text;
+        int minFontSize;
+        bool spills;      // dark pixels left or right of the box
+        bool fullHeight;  // drawn at its own size: its digits stand taller than 30 px
+    };
+    for (const Case c : {Case{"1234567890", 0, true, true}, Case{"1234567890", 8, false, false},
+                         Case{"1234567890", 30, true, false}, Case{"12", 8, false, true}}) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.minFontSize));
+        Screen::SetSize(kWidth, kHeight);
+        World world;
+        world.NewScene("Fit");
+        MakeCamera({0, 0, -5}, {0, 0, 0}, CameraClearFlags::SolidColor)->backgroundColor = Color::White();
+        GameObject* canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        GameObject* go = GameObject::Create("Label", canvas->GetTransform());
+        go->AddComponent<RectTransform>()->sizeDelta = {120, 60};
+        auto* text = go->AddComponent<Text>();
+        text->text = c.text;
+        text->fontSize = 48;
+        text->minFontSize = c.minFontSize;
+        text->color = Color::Black();
+        world.GetSystem<gl::SceneRenderer>();
+        world.Run(1);
+        const gl::Bitmap img = context.ReadPixels();
+        int outside = 0, top = 240, bottom = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (Dark(At(img, x, y))) {
+                    outside += x < 100 || x >= 220;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(outside > 0, c.spills) << outside << " of " << top << ".." << bottom;
+        EXPECT_EQ(bottom - top > 22, c.fullHeight) << bottom - top << " high";
+    }
+}
+
+}  // namespace
+}  // namespace gltest

@@ -19,9 +19,9 @@
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 #include "game/framework/TurnSignal.h"
-#include "support/TestSupport.h"
 #include "game/ui/SettingsHandler.h"
 #include "game/ui/SoundSwitch.h"
+#include "support/TestSupport.h"
 
 namespace uitest {
 namespace {
@@ -154,13 +154,13 @@ TEST_F(SettingsPause, AJumpATurnAndAFightStandStillUnderThePanel) {
     bus.Sub(&sink, &Sink::OnPlatform);
     auto* settings = world->FindObjectOfType<SettingsHandler>();
     ASSERT_NE(settings, nullptr);
-    for (auto [name, count] : {std::pair{"fight", &Sink::fight}, std::pair{"jump", &Sink::fly},
-                               std::pair{"turn", &Sink::turn}}) {
+    for (auto [name, count] :
+         {std::pair{"fight", &Sink::fight}, std::pair{"jump", &Sink::fly}, std::pair{"turn", &Sink::turn}}) {
         SCOPED_TRACE(name);
         const int before = sink.*count;
         if (!Until([&] { return sink.*count > before; }, 60 * 60))
             continue;  // the bot's line met the others first; each is checked when it comes
-        Frame(4);  // well inside the sequence
+        Frame(4);      // well inside the sequence
         // The finger stays where the bot held it, so no release closes the panel.
         input->next.pointerHeld = engine::Input::PointerHeld();
         input->next.pointerPosition = engine::Input::PointerPosition();
