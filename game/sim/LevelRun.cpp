@@ -19,6 +19,7 @@
 #include "game/crowd/Unit.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/StartMenu.h"
+#include "game/framework/HazardSignal.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/MutantSignal.h"
 #include "game/framework/SignalBus.h"
@@ -40,6 +41,7 @@ struct Observer {
     double finishTime = 0;
     bool bossEngaged = false;
     int crowdAtBoss = 0;
+    int hazardLosses = 0;
     engine::Ref<PlayerController> controller;
 
     int Count() const {
@@ -59,6 +61,10 @@ struct Observer {
         win = s.IsWin;
         points = s.AmountOfPoints;
         finishTime = engine::World::Get().GetTime().time;
+    }
+    void OnHazard(const HazardSignal&) {
+        if (started && !finished)
+            ++hazardLosses;
     }
     void OnMutant(const MutantSignal& s) {
         if (s.isDied || bossEngaged)
@@ -117,8 +123,8 @@ bool RunResult::SameAs(const RunResult& o) const {
     return level == o.level && bot == o.bot && seed == o.seed && outcome == o.outcome && error == o.error &&
            reachedBoss == o.reachedBoss && crowdStart == o.crowdStart && crowdAtBoss == o.crowdAtBoss &&
            crowdPeak == o.crowdPeak && fellThrough == o.fellThrough && duration == o.duration &&
-           coins == o.coins && money == o.money && points == o.points && frames == o.frames &&
-           crowd == o.crowd;
+           coins == o.coins && money == o.money && points == o.points && hazardLosses == o.hazardLosses &&
+           frames == o.frames && crowd == o.crowd;
 }
 
 RunResult PlayLevel(const RunPlan& plan) {
@@ -173,6 +179,7 @@ RunResult PlayLevel(const RunPlan& plan) {
     bus.Sub(&obs, &Observer::OnStart);
     bus.Sub(&obs, &Observer::OnFinish);
     bus.Sub(&obs, &Observer::OnMutant);
+    bus.Sub(&obs, &Observer::OnHazard);
     // A level ends by itself where a boss is placed; every level carries the level-end panels.
     const bool hasEnd = world.FindObjectOfType<Mutant>(true) != nullptr;
     const bool hasMenu = world.FindObjectOfType<StartMenu>(true) != nullptr;
@@ -236,6 +243,7 @@ RunResult PlayLevel(const RunPlan& plan) {
         result.crowdAtBoss = obs.bossEngaged ? obs.crowdAtBoss : 0;
     }
     result.coins = Player::Coin;
+    result.hazardLosses = obs.hazardLosses;
     result.money = engine::Prefs::GetInt("PlayerMoney", 0) - moneyBefore;
     engine::Input::SetSource(nullptr);
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -256,6 +264,7 @@ void ToJson(nlohmann::json& j, const RunResult& r) {
                        {"coins", r.coins},
                        {"money", r.money},
                        {"points", r.points},
+                       {"hazard_losses", r.hazardLosses},
                        {"frames", r.frames},
                        {"wall_s", r.wallSeconds},
                        {"crowd", r.crowd}};
@@ -279,6 +288,7 @@ RunResult RunResultFromJson(const nlohmann::json& j) {
     r.coins = j.value("coins", 0);
     r.money = j.value("money", 0);
     r.points = j.value("points", 0);
+    r.hazardLosses = j.value("hazard_losses", 0);
     r.frames = j.value("frames", 0LL);
     r.wallSeconds = j.value("wall_s", 0.0);
     r.crowd = j.value("crowd", std::vector<int>{});

@@ -38,10 +38,11 @@ struct RunResult {
     /// Most units seen at once below the floor while still in the crowd or on a platform: a unit that fell
     /// through the world (one thrown by a drop zone has left its crowd first).
     int fellThrough = 0;
-    float duration = 0;  ///< game seconds from the start tap to the outcome
-    int coins = 0;       ///< coins collected
-    int money = 0;       ///< money paid into the player's account
-    int points = 0;      ///< points the level's end announced
+    float duration = 0;    ///< game seconds from the start tap to the outcome
+    int coins = 0;         ///< coins collected
+    int money = 0;         ///< money paid into the player's account
+    int points = 0;        ///< points the level's end announced
+    int hazardLosses = 0;  ///< crowd units the hazards killed (moving blocks, turning bars)
     long long frames = 0;
     double wallSeconds = 0;  ///< not part of the result's identity (varies with the machine's load)
     std::vector<int> crowd;  ///< crowd size every sampleEvery seconds from the start tap

@@ -41,12 +41,14 @@ std::vector<Summary> Summarise(const std::vector<RunResult>& results, const std:
                 s.durationMean += r->duration;
                 s.coinsMean += r->coins;
                 s.moneyMean += r->money;
+                s.hazardLossesMean += r->hazardLosses;
             }
             if (s.runs > 0) {
                 s.winRate = double(s.wins) / s.runs;
                 s.durationMean /= s.runs;
                 s.coinsMean /= s.runs;
                 s.moneyMean /= s.runs;
+                s.hazardLossesMean /= s.runs;
             }
             s.crowdP10 = Percentile(crowd, 0.1);
             s.crowdMedian = Percentile(crowd, 0.5);
@@ -59,9 +61,9 @@ std::vector<Summary> Summarise(const std::vector<RunResult>& results, const std:
 
 std::string FormatTable(const std::vector<Summary>& summaries, bool markdown) {
     std::string out;
-    const char* head[] = {"level",    "bot",    "runs",  "win %", "boss p10", "boss med",
-                          "boss p90", "time s", "coins", "money", "timeouts", "errors"};
-    const int width[] = {5, 6, 4, 5, 8, 8, 8, 6, 5, 6, 8, 6};
+    const char* head[] = {"level",  "bot",   "runs",  "win %",  "boss p10", "boss med", "boss p90",
+                          "time s", "coins", "money", "hazard", "timeouts", "errors"};
+    const int width[] = {5, 6, 4, 5, 8, 8, 8, 6, 5, 6, 6, 8, 6};
     auto row = [&](const std::vector<std::string>& cells) {
         std::string line = markdown ? "|" : "";
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -85,18 +87,19 @@ std::string FormatTable(const std::vector<Summary>& summaries, bool markdown) {
         row({std::to_string(s.level), s.bot, std::to_string(s.runs), fmt::format("{:.0f}", s.winRate * 100),
              std::to_string(s.crowdP10), std::to_string(s.crowdMedian), std::to_string(s.crowdP90),
              fmt::format("{:.1f}", s.durationMean), fmt::format("{:.1f}", s.coinsMean),
-             fmt::format("{:.0f}", s.moneyMean), std::to_string(s.timeouts), std::to_string(s.failures)});
+             fmt::format("{:.0f}", s.moneyMean), fmt::format("{:.1f}", s.hazardLossesMean),
+             std::to_string(s.timeouts), std::to_string(s.failures)});
     return out;
 }
 
 std::string FormatCsv(const std::vector<Summary>& summaries) {
     std::string out =
         "level,bot,runs,wins,win_rate,crowd_at_boss_p10,crowd_at_boss_median,crowd_at_boss_p90,"
-        "duration_mean_s,coins_mean,money_mean,timeouts,errors\n";
+        "duration_mean_s,coins_mean,money_mean,timeouts,errors,hazard_losses_mean\n";
     for (const Summary& s : summaries)
-        out += fmt::format("{},{},{},{},{:.4f},{},{},{},{:.2f},{:.2f},{:.2f},{},{}\n", s.level, s.bot, s.runs,
-                           s.wins, s.winRate, s.crowdP10, s.crowdMedian, s.crowdP90, s.durationMean,
-                           s.coinsMean, s.moneyMean, s.timeouts, s.failures);
+        out += fmt::format("{},{},{},{},{:.4f},{},{},{},{:.2f},{:.2f},{:.2f},{},{},{:.2f}\n", s.level, s.bot,
+                           s.runs, s.wins, s.winRate, s.crowdP10, s.crowdMedian, s.crowdP90, s.durationMean,
+                           s.coinsMean, s.moneyMean, s.timeouts, s.failures, s.hazardLossesMean);
     return out;
 }
 
@@ -118,7 +121,8 @@ std::string FormatJson(const std::vector<Summary>& summaries, const std::vector<
                                 {"coins_mean", s.coinsMean},
                                 {"money_mean", s.moneyMean},
                                 {"timeouts", s.timeouts},
-                                {"errors", s.failures}});
+                                {"errors", s.failures},
+                                {"hazard_losses_mean", s.hazardLossesMean}});
     j["runs"] = nlohmann::json::array();
     for (const RunResult& r : results) {
         nlohmann::json rj;

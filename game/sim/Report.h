@@ -21,6 +21,7 @@ struct Summary {
     double durationMean = 0;  ///< game seconds
     double coinsMean = 0;
     double moneyMean = 0;
+    double hazardLossesMean = 0;  ///< crowd units killed by hazards in a run
 };
 
 /// Value at fraction q (0..1) of the sorted values, nearest rank; 0 for none.

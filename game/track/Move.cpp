@@ -41,7 +41,7 @@ engine::Routine Move::MoveToPath() {
 }
 
 void Move::Play(Unit& unit) {
-    unit.Died(false, true);
+    Hit(unit);
 }
 
 SWL_TYPE(Move, Obstacle) {

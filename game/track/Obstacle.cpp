@@ -5,6 +5,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/crowd/Unit.h"
+#include "game/framework/HazardSignal.h"
+#include "game/framework/SignalBus.h"
+#include "game/track/Enemy.h"
 
 Obstacle::~Obstacle() = default;
 
@@ -23,6 +26,14 @@ void Obstacle::OnCollisionEnter(const engine::Collision& collision) {
         return;
     if (Unit* unit = collision.gameObject->GetComponent<Unit>())
         Play(*unit);
+}
+
+void Obstacle::Hit(Unit& unit) {
+    // A unit already dying or carried off (a ragdoll) is no loss of this hit.
+    const bool counts = !unit.IsDied() && !unit.IsDestroyPending() && !unit.GetComponent<Enemy>();
+    unit.Died(false, true);
+    if (counts && unit.IsDied() && _signalBus)
+        _signalBus->Fire(HazardSignal{});
 }
 
 SWL_TYPE(Obstacle, InjectedMono) {

@@ -27,6 +27,10 @@ class Obstacle : public InjectedMono {
     engine::Transform* GetVisual() const { return _visual.Get(); }
 
   protected:
+    /// Deals the unit the hazard's hit, one hit point (`Died(false, true)`), and reports a crowd
+    /// unit it kills with a `HazardSignal`.
+    void Hit(Unit& unit);
+
     bool _isActive = false;
     float _speed = 1;
     engine::Ref<engine::Rigidbody> _rigidbody;

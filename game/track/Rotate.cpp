@@ -21,7 +21,7 @@ engine::Routine Rotate::Rotat() {
 }
 
 void Rotate::Play(Unit& unit) {
-    unit.Died(false, true);
+    Hit(unit);
 }
 
 SWL_TYPE(Rotate, Obstacle) {

@@ -15,6 +15,7 @@
 #include "game/crowd/Player.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/EnemyPlatformSignal.h"
+#include "game/framework/HazardSignal.h"
 #include "game/framework/MutantSignal.h"
 #include "game/track/Coin.h"
 #include "game/track/DropTrigger.h"
@@ -348,6 +349,33 @@ TEST_F(TrackTest, ARotatingHazardTurnsItsVisualAQuarterTurnASecond) {
     Unit* unit = CrowdUnits()[0];
     hazard->OnCollisionEnter(Touch(*unit));
     EXPECT_TRUE(unit->IsDied());
+}
+
+TEST_F(TrackTest, AHazardReportsEachCrowdUnitItKillsOnce) {
+    struct Count {
+        int hits = 0;
+        void On(const HazardSignal&) { ++hits; }
+    };
+    Load("", R"({"prefab": "prefabs/MoveHazard.json", "name": "Block", "position": [0, 0, 40]},
+                {"prefab": "prefabs/RotateHazard.json", "name": "Bar", "position": [0, 0, 50]},)" +
+                 Platform(1, 60));
+    Count count;
+    bus->Sub(&count, &Count::On);
+    Obstacle* hazards[] = {world.FindObjectOfType<Move>(), world.FindObjectOfType<Rotate>()};
+    const std::vector<Unit*> units = CrowdUnits();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(hazards[i], nullptr);
+        hazards[i]->OnCollisionEnter(Touch(*units[i]));
+        EXPECT_EQ(count.hits, i + 1);
+        // The same unit touched again while it goes, an enemy and the crowd's lead are no loss.
+        hazards[i]->OnCollisionEnter(Touch(*units[i]));
+        hazards[i]->OnCollisionEnter(Touch(*FindPlatform()->Enemies()[0].Get()));
+        hazards[i]->OnCollisionEnter(Touch(*pc->GetMain()));
+        EXPECT_EQ(count.hits, i + 1);
+    }
+    Frame();
+    EXPECT_EQ(pc->GetCountUnits(), 7);
 }
 
 TEST_F(TrackTest, ALandingSwitchesTheDropZoneOffAndRunsOnFromItself) {

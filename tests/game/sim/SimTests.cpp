@@ -158,6 +158,7 @@ TEST(Simulate, ReportArithmetic) {
         r.crowdAtBoss = i * 10;
         r.duration = 30;
         r.money = i == 1 ? 0 : 100;
+        r.hazardLosses = i * 3;
         runs.push_back(r);
     }
     const auto s = sim::Summarise(runs, {"random", "best"});
@@ -169,8 +170,11 @@ TEST(Simulate, ReportArithmetic) {
     EXPECT_NEAR(s[1].winRate, 2.0 / 3, 1e-9);
     EXPECT_EQ(s[1].crowdMedian, 10);
     EXPECT_NEAR(s[1].moneyMean, 200.0 / 3, 1e-9);
+    EXPECT_NEAR(s[1].hazardLossesMean, 3.0, 1e-9);
+    EXPECT_NEAR(s[0].hazardLossesMean, 9.0, 1e-9);
     const std::string csv = sim::FormatCsv(s);
-    EXPECT_NE(csv.find("2,best,3,2,0.6667,0,10,20,30.00,0.00,66.67,0,0"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("2,best,3,2,0.6667,0,10,20,30.00,0.00,66.67,0,0,3.00\n"), std::string::npos) << csv;
+    EXPECT_NE(sim::FormatTable(s).find("   3.0"), std::string::npos);
     const auto j = json::parse(sim::FormatJson(s, runs, 0.5f));
     EXPECT_EQ(j["runs"].size(), 4u);
     EXPECT_TRUE(sim::RunResultFromJson(j["runs"][2]).SameAs(runs[2]));
