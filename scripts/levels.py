@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the campaign's levels 2 and up (assets/scenes/LevelN.json) from the layouts below and lists
-them in assets/scenes.json after the first scene and level 1.
+"""Writes the campaign's levels (assets/scenes/LevelN.json, all but the hand-made one) from the layouts
+below and lists them in assets/scenes.json after the first scene.
 
 A layout is a list of stretches laid one after another along the track; each stretch becomes pre-built
 objects placed in the scene with a few overrides. The files it writes are ordinary scene files: open
@@ -111,6 +111,9 @@ def camera():
 
 
 LANES = {"L": -GATE_X, "M": 0.0, "R": GATE_X}
+# A sliding block stands this far toward its side of a lane (its path reaches 1 either way), so that
+# the other side of the road stays clear for a crowd that steers there in time.
+BLOCK_LANE = 0.9
 
 
 class Path:
@@ -200,9 +203,11 @@ def element(token, path, n, camera_ref):
         lane = token[1] if len(token) > 1 else "M"
         path.z += 11  # room to steer back to the next gates once past the bar
         return [placed("RotateHazard", f"RotateHazard{n}", path.at(LANES[lane], z + 1), path.rotation())]
-    if kind == "M":  # a block sliding across the track
+    if kind == "M":  # a block sliding across one side of the track: ML/MR (M: across the middle)
+        lane = token[1] if len(token) > 1 else "M"
         path.z += 11
-        return [placed("MoveHazard", f"MoveHazard{n}", path.at(0, z + 1), path.rotation(90))]
+        return [placed("MoveHazard", f"MoveHazard{n}", path.at(LANES[lane] * BLOCK_LANE, z + 1),
+                       path.rotation(90))]
     if kind == "J":  # a ramp over a drop zone; the track has a gap under it
         path.gap(z + 3.75, z + 14.25)
         path.z += 20
@@ -293,7 +298,7 @@ def build(level, layout, speed=4.0):
     return {"objects": objects}
 
 
-# --- The campaign: levels 2..12, rising in length and in how much a wrong gate costs. ---
+# --- The campaign: levels 1..12, rising in length and in how much a wrong gate costs. ---
 #
 # Gate pairs are written left|right. Early levels pair a good gate with a less good one, so every choice
 # grows the crowd; later levels pair a cost with a smaller cost, so a wrong choice drains what the right
@@ -381,19 +386,21 @@ def designed_gates(level, groups, difficulty, band, variant=0, extras=""):
     return " ".join(out)
 
 
-# level: (gate groups, difficulty, band of the best crowd, spacing of groups)
+# level: (gate groups, difficulty, band of the best crowd, spacing of groups). Level 7 is made by hand
+# (assets/scenes/Level7.json: every element in a short track) and is not written here.
+HAND_MADE = 7
 PLAN = {
+    1: (4, 0.00, (25, 70), 12),
     2: (5, 0.00, (30, 90), 12),
-    3: (6, 0.08, (35, 100), 12),
-    4: (7, 0.16, (40, 110), 12),
-    5: (8, 0.24, (40, 120), 11.5),
-    6: (9, 0.32, (45, 130), 11.5),
-    7: (10, 0.40, (50, 140), 11),
-    8: (11, 0.48, (50, 150), 11),
-    9: (12, 0.56, (55, 160), 10.5),
-    10: (13, 0.64, (55, 170), 10.5),
-    11: (14, 0.72, (60, 180), 10),
-    12: (15, 0.80, (60, 200), 9.5),
+    3: (6, 0.05, (35, 100), 12),
+    4: (6, 0.10, (40, 110), 12),
+    5: (7, 0.15, (40, 120), 11.5),
+    6: (8, 0.20, (45, 130), 11.5),
+    8: (10, 0.30, (50, 150), 11),
+    9: (11, 0.35, (55, 160), 10.5),
+    10: (12, 0.40, (55, 170), 10.5),
+    11: (13, 0.40, (60, 180), 10),
+    12: (14, 0.50, (60, 200), 9.5),
 }
 
 
@@ -414,30 +421,33 @@ def survival(layout, trials=1500, seed=7):
 
 
 def target_survival(level):
-    """The difficulty curve aimed at: most careless players get through level 2, few through level 12."""
-    return max(0.04, 0.85 - 0.08 * (level - 2))
+    """The difficulty curve aimed at: nearly every careless player gets through level 1, few through level 12."""
+    return max(0.2, 0.95 - 0.06 * (level - 1))
 
 
-# The track elements of each level, in order; every element comes back in several levels. A jump may
-# stand on a stretch that runs any way (level 4 has one after a turn), never right after a platform
-# (the crowd is carried ahead after the fight), and every level ends running along +z, into the
-# boss's arena.
+# The track elements of each level, in order. Each kind is met first alone, in a level that teaches it:
+# gates and coins (1), an enemy platform (2), a sliding block (3), a jump (4), turns (5), a turning bar
+# (6); from level 7 on the levels mix them, with turns in most. Hazards stand on a lane (ML/MR, RL/RR)
+# so that the other side stays clear. A jump may stand on a stretch that runs any way, never right
+# after a platform (the crowd is carried ahead after the fight), and every level ends running along +z,
+# into the boss's arena.
 EXTRAS = {
-    2: "C4L C4R",
-    3: "C5L E12 C5R",
-    4: "C5M E12 R TR J C5L TL Z",
-    5: "J C6R TL E12 R TR Z",
-    6: "C5L M TR E12 Z TL J C5R",
-    7: "R E12 C6M J TL M TR J E12 Z",
-    8: "J E12 C6L TR R M TL E12 J Z",
-    9: "C6R M J TL E12 R TR J C6L E12 Z",
-    10: "J E12 TR C6M R M TL J E12 Z",
-    11: "R E12 C8L J TL M TR J E12 RL Z",
-    12: "J E12 C8R TL M TR J RR E12 C6M TR R TL Z",
+    1: "C4L C4R",
+    2: "C4L E12 C4R",
+    3: "C5L MR C5R E12",
+    4: "C5M E12 J C5L",
+    5: "C5L TR E12 TL C5R",
+    6: "C5R RL TR E12 TL RR",
+    8: "J E12 C6L TR RR ML TL E12 Z",
+    9: "C6R MR J TL E12 RL TR C6L E12 Z",
+    10: "J E12 TR C6M RR ML TL J E12 Z",
+    11: "RL E12 C8L J TL MR TR E12 RR Z",
+    12: "J E12 C8R TL ML TR J RR E12 C6M TR RL TL Z",
 }
 
-# The boss of each level (fields of Mutant); it grows with the campaign.
-BOSS = {level: {"_maxHealth": 30 + 3 * (level - 2), "_takeCount": 10, "_coolDown": 1.2} for level in range(2, 13)}
+# The boss of each level (fields of Mutant): its health follows the crowd the level's gates leave.
+BOSS_HEALTH = {1: 40, 2: 28, 3: 55, 4: 110, 5: 95, 6: 45, 8: 45, 9: 160, 10: 170, 11: 100, 12: 320}
+BOSS = {level: {"_maxHealth": health, "_takeCount": 10, "_coolDown": 1.2} for level, health in BOSS_HEALTH.items()}
 
 
 def layouts():
@@ -513,7 +523,8 @@ def main(argv):
     list_path = os.path.join(ASSETS, "scenes.json")
     with open(list_path, encoding="utf-8") as f:
         scene_list = json.load(f)
-    scenes = ["scenes/First.json", "scenes/Level1.json"] + [f"scenes/Level{n}.json" for n in sorted(LEVELS)]
+    levels = sorted(set(LEVELS) | {HAND_MADE})
+    scenes = ["scenes/First.json"] + [f"scenes/Level{n}.json" for n in levels]
     kept = [s for s in scene_list["scenes"] if s not in scenes]
     scene_list["scenes"] = scenes + kept
     with open(list_path, "w", encoding="utf-8") as f:

@@ -5,6 +5,8 @@
 // SWL_KEEP_PNG=<folder> keeps the frames (merge.png, fight.png, finish.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -94,15 +96,20 @@ ScreenRect BarOnScreen(const engine::Camera& cam, engine::GameObject* canvas, fl
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-/// One run of level 1 by the bot, headless until `moment` holds, then drawn.
+/// One run of level 1 (or of the scene at `scene` in the list) by the bot, headless until `moment`
+/// holds, then drawn.
 class Level1Run {
   public:
-    explicit Level1Run(engine::gl::OffscreenContext& context, bool pickWorse = false)
+    explicit Level1Run(engine::gl::OffscreenContext& context, bool pickWorse = false,
+                       const char* scene = "scenes/Level1.json")
         : context_(context), world(engine::WorldSettings{testsupport::SourcePath("assets"), 5}) {
         engine::Input::Reset();
         EXPECT_TRUE(world.LoadSceneList());
         AutoPilot::Install()->pickWorse = pickWorse;
-        EXPECT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
+        const auto& list = world.SceneList();
+        const int index = static_cast<int>(std::find(list.begin(), list.end(), scene) - list.begin());
+        EXPECT_LT(index, static_cast<int>(list.size())) << scene;
+        EXPECT_TRUE(world.LoadSceneNow(list.at(static_cast<std::size_t>(index)), index));
         pc = world.FindObjectOfType<PlayerController>();
         boss = world.FindObjectOfType<Mutant>();
         SignalBus& bus = MonoDI::Instance()->GetSignalBus();
@@ -238,7 +245,8 @@ class PhaseViews : public BossScreenshots, public ::testing::WithParamInterface<
 
 TEST_P(PhaseViews, TheCrowdIsInViewInEachPhase) {
     const Phase phase = GetParam();
-    Level1Run run(context);
+    // The hand-made level has an enemy platform and a jump.
+    Level1Run run(context, false, "scenes/Level7.json");
     ViewClock clock;
     ASSERT_TRUE(run.RunUntil([&] {
         clock.Update(run.world);

@@ -1,6 +1,8 @@
-// Level 1 played headless by the steering bot, through the same input path as a
-// finger.
+// The hand-made level (level 7: every kind of track element on a short track) played headless by the steering
+// bot, through the same input path as a finger.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <map>
 
@@ -21,6 +23,13 @@
 #include "support/TestSupport.h"
 
 namespace {
+
+/// Scene index of the hand-made level that holds every kind of track element.
+int HandMadeLevel(const engine::World& world) {
+    const auto& list = world.SceneList();
+    const auto it = std::find(list.begin(), list.end(), "scenes/Level7.json");
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
 
 // The gate's arithmetic, written out again on its own so that the bot's
 // prediction is checked too.
@@ -44,7 +53,7 @@ bool Spent(const BonusBase& gate) {
 
 }  // namespace
 
-TEST(Level1, TheBotPlaysEveryGateGroupAndTheCrowdFollowsTheArithmetic) {
+TEST(Level7, TheBotPlaysEveryGateGroupAndTheCrowdFollowsTheArithmetic) {
     engine::Log::SetEcho(false);
     engine::Input::Reset();
     engine::Screen::SetSize(1080, 1920);
@@ -54,7 +63,7 @@ TEST(Level1, TheBotPlaysEveryGateGroupAndTheCrowdFollowsTheArithmetic) {
         ASSERT_GE(world.SceneCountInBuildSettings(), 2);
         std::vector<int> counts;
         auto bot = AutoPilot::Install([&](int n) { counts.push_back(n); });
-        ASSERT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
+        ASSERT_TRUE(world.LoadSceneNow(world.SceneList().at(HandMadeLevel(world)), HandMadeLevel(world)));
 
         auto groups = world.FindObjectsOfType<RootBonus>();
         ASSERT_EQ(groups.size(), 6u);

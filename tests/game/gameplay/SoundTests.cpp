@@ -187,7 +187,8 @@ TEST_F(SoundTest, TheSwitchsControlsShowTheStateAndTheirClickIsHeardOnlyWhenTurn
     engine::Log::SetEcho(true);
 }
 
-// Level 1 played headless by the bot: the level asks for its sounds and nothing opens a device.
+// The hand-made level (level 7) played headless by the bot: the level asks for its sounds and nothing
+// opens a device.
 TEST_F(SoundTest, AHeadlessLevelAsksForItsSoundsAndOpensNoDevice) {
     engine::Log::SetEcho(false);
     engine::Input::Reset();
@@ -196,7 +197,10 @@ TEST_F(SoundTest, AHeadlessLevelAsksForItsSoundsAndOpensNoDevice) {
         engine::World world(engine::WorldSettings{testsupport::SourcePath("assets"), 3});
         ASSERT_TRUE(world.LoadSceneList());
         auto bot = AutoPilot::Install([](int) {});
-        ASSERT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
+        const auto& list = world.SceneList();
+        const auto level = std::find(list.begin(), list.end(), "scenes/Level7.json");
+        ASSERT_NE(level, list.end());
+        ASSERT_TRUE(world.LoadSceneNow(*level, static_cast<int>(level - list.begin())));
         // Long enough for the whole track, its platform fight, jump and bends included.
         for (int frame = 0; frame < 60 * 45; ++frame)
             world.Tick(1.0f / 60.0f);

@@ -108,7 +108,7 @@ TEST(Simulate, RunsRepeatExactlyOnAnyNumberOfJobs) {
         EXPECT_EQ(one[i].crowd, three[i].crowd);
     }
     // The bots play differently: the best bot reaches the end with the crowd its gates promise.
-    EXPECT_EQ(one[0].crowdAtBoss, 79);
+    EXPECT_EQ(one[0].crowdAtBoss, 96);
     for (std::size_t i = 4; i < plans.size(); ++i)
         randomDiffers = randomDiffers || one[i].crowd != one[0].crowd;
     EXPECT_TRUE(randomDiffers);

@@ -131,6 +131,6 @@ TEST_P(CountLabels, StayApartFromTheApproachToTheEndOfEveryPlatformFight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CountLabels,
-                         ::testing::Values(Case{1, 1280, 720}, Case{1, 360, 640}, Case{5, 1280, 720},
+                         ::testing::Values(Case{7, 1280, 720}, Case{7, 360, 640}, Case{5, 1280, 720},
                                            Case{5, 360, 640}),
                          Name);

@@ -1,7 +1,9 @@
-// Level 1 as the player sees it: a series of screenshots rendered offscreen while the steering bot
-// plays (the enemy platform with both count labels, a coin ahead, the crowd in the air over the
+// The hand-made level (level 7) as the player sees it: a series of screenshots rendered offscreen while the
+// steering bot plays (the enemy platform with both count labels, a coin ahead, the crowd in the air over the
 // drop zone, the bend), each checked by its pixels. Set SWL_KEEP_PNG to a folder to keep them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +33,13 @@
 #include "support/TestSupport.h"
 
 namespace {
+
+/// Scene index of the hand-made level that holds every kind of track element.
+int HandMadeLevel(const engine::World& world) {
+    const auto& list = world.SceneList();
+    const auto it = std::find(list.begin(), list.end(), "scenes/Level7.json");
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
 
 constexpr int kW = 360, kH = 640;
 
@@ -76,7 +85,7 @@ const Match kRoad = [](const Rgba& c) {
     return std::abs(c.r - c.g) < 25 && std::abs(c.g - c.b) < 30 && c.r > 90 && c.b > 100;
 };
 
-class Level1Shots : public ::testing::Test {
+class Level7Shots : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::SetEcho(false);
@@ -116,12 +125,12 @@ class Level1Shots : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Level1Shots, ThePlatformTheCoinsTheJumpAndTheBend) {
+TEST_F(Level7Shots, ThePlatformTheCoinsTheJumpAndTheBend) {
     engine::Screen::SetSize(kW, kH);
     engine::World world(engine::WorldSettings{testsupport::SourcePath("assets"), 3});
     ASSERT_TRUE(world.LoadSceneList());
     auto bot = AutoPilot::Install();
-    ASSERT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
+    ASSERT_TRUE(world.LoadSceneNow(world.SceneList().at(HandMadeLevel(world)), HandMadeLevel(world)));
     world.Tick(1.0f / 60.0f);
     auto* pc = world.FindObjectOfType<PlayerController>();
     ASSERT_NE(pc, nullptr);

@@ -1,6 +1,8 @@
-// Level 1 played headless by the steering bot through every element of its track, checking what
-// each element did to the crowd.
+// The hand-made level (level 7: every kind of track element on a short track) played headless by the steering
+// bot through every element of its track, checking what each element did to the crowd.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -29,6 +31,13 @@
 #include "support/TestSupport.h"
 
 namespace {
+
+/// Scene index of the hand-made level that holds every kind of track element.
+int HandMadeLevel(const engine::World& world) {
+    const auto& list = world.SceneList();
+    const auto it = std::find(list.begin(), list.end(), "scenes/Level7.json");
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
 
 /// What the track did, as the bus and the crowd tell it.
 struct Journal {
@@ -81,7 +90,7 @@ struct Window {
 
 }  // namespace
 
-TEST(Level1Run, TheBotPlaysEveryElementOfTheTrack) {
+TEST(Level7Run, TheBotPlaysEveryElementOfTheTrack) {
     engine::Log::SetEcho(false);
     engine::Input::Reset();
     engine::Screen::SetSize(1080, 1920);
@@ -89,7 +98,7 @@ TEST(Level1Run, TheBotPlaysEveryElementOfTheTrack) {
         engine::World world(engine::WorldSettings{testsupport::SourcePath("assets"), 3});
         ASSERT_TRUE(world.LoadSceneList());
         auto bot = AutoPilot::Install();
-        ASSERT_TRUE(world.LoadSceneNow(world.SceneList()[1], 1));
+        ASSERT_TRUE(world.LoadSceneNow(world.SceneList().at(HandMadeLevel(world)), HandMadeLevel(world)));
         auto* pc = world.FindObjectOfType<PlayerController>();
         ASSERT_NE(pc, nullptr);
         Journal j;
