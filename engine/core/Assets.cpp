@@ -55,8 +55,12 @@ std::string Assets::Resolve(const std::string& relative) const {
 
 GameObject* Assets::GetPrefab(const std::string& path, std::string& error) {
     auto it = prefabs_.find(path);
-    if (it != prefabs_.end() && it->second)
+    if (it != prefabs_.end() && it->second) {
+        // Every file that places or names a damaged template hears of it, not only the first.
+        if (auto p = prefabProblems_.find(path); p != prefabProblems_.end())
+            error = p->second;
         return it->second.get();
+    }
     for (auto& loading : loadingPrefabs_)
         if (loading == path) {
             std::string chain;
@@ -82,8 +86,10 @@ GameObject* Assets::GetPrefab(const std::string& path, std::string& error) {
                 (loader.Errors().empty() ? "" : " (" + loader.Errors().front() + ")");
         return nullptr;
     }
-    if (!loader.Errors().empty())
+    if (!loader.Errors().empty()) {
         error = loader.Errors().front();
+        prefabProblems_[path] = error;
+    }
     GameObject* raw = root.get();
     prefabs_[path] = std::move(root);
     return raw;
@@ -107,6 +113,8 @@ std::shared_ptr<void> Assets::GetErased(std::type_index type, const Json& value,
         auto a = kind->second.load(value, ctx);
         if (!a)
             error = ctx.Errors().empty() ? "the inline asset cannot be read" : ctx.Errors().front();
+        else if (!ctx.Errors().empty())
+            error = ctx.Errors().front();  // loaded, but damaged: the caller counts it
         return a;
     }
     if (!value.is_string()) {
@@ -135,9 +143,16 @@ std::shared_ptr<void> Assets::GetErased(std::type_index type, const Json& value,
         error = ctx.Errors().empty() ? "asset '" + name + "' cannot be read" : ctx.Errors().front();
         return nullptr;
     }
+    if (!ctx.Errors().empty())
+        problems_[a.get()] = ctx.Errors();
     Names()[a.get()] = name;
     cache_[{type, name}] = a;
     return a;
+}
+
+const std::vector<std::string>* Assets::LoadProblems(const void* asset) const {
+    auto it = problems_.find(asset);
+    return it == problems_.end() ? nullptr : &it->second;
 }
 
 }  // namespace engine

@@ -35,7 +35,8 @@ class Assets {
     std::string Resolve(const std::string& relative) const;
 
     /// The template of a pre-built object file, loaded on first use; nullptr with `error` set when
-    /// it cannot be loaded (errors name the file, the JSON path and the reason).
+    /// it cannot be loaded (errors name the file, the JSON path and the reason). A template loaded
+    /// with damage is returned with `error` set to its first error, on every call.
     GameObject* GetPrefab(const std::string& path, std::string& error);
     /// Path of a loaded template, empty if the object is not a template root.
     std::string PrefabPath(const GameObject* root) const;
@@ -54,7 +55,8 @@ class Assets {
         Kinds()[typeid(A)] = std::move(k);
     }
 
-    /// An asset by name (a JSON text) or inline (a JSON object). nullptr with `error` set.
+    /// An asset by name (a JSON text) or inline (a JSON object). nullptr with `error` set; an inline
+    /// asset read with damage comes back with `error` set too (named ones: LoadProblems).
     template <class A>
     std::shared_ptr<A> Get(const Json& value, std::string& error) {
         return std::static_pointer_cast<A>(GetErased(typeid(A), value, error));
@@ -72,6 +74,10 @@ class Assets {
     }
     /// The name an asset was loaded under, empty for inline ones.
     static std::string NameOf(const void* asset);
+    /// What went wrong inside an asset that could still be loaded (a bad field of a material, say),
+    /// or nullptr. Each scene reading the asset counts these among its load errors, so that a
+    /// damaged asset fails a scripted run the same way a damaged scene does.
+    const std::vector<std::string>* LoadProblems(const void* asset) const;
 
   private:
     friend class SceneLoader;
@@ -87,6 +93,8 @@ class Assets {
     static std::unordered_map<std::type_index, Kind>& Kinds();
     static std::unordered_map<const void*, std::string>& Names();
     std::shared_ptr<void> GetErased(std::type_index type, const Json& value, std::string& error);
+    std::unordered_map<const void*, std::vector<std::string>> problems_;
+    std::unordered_map<std::string, std::string> prefabProblems_;  // first error of a damaged template
 
     std::string root_;
     std::unordered_map<std::pair<std::type_index, std::string>, std::shared_ptr<void>, KeyHash> cache_;

@@ -120,6 +120,8 @@ Object* ResolveRef(const Json& j, const TypeInfo& wanted, ReadContext& ctx) {
     Object* o = ctx.Resolver()->Resolve(j, wanted, error);
     if (!o)
         ctx.Error(error.empty() ? "broken reference" : error);
+    else if (!error.empty())
+        ctx.Error(error);  // a damaged pre-built object, still referenced: its damage counts here
     return o;
 }
 

@@ -390,8 +390,19 @@ struct ValueTraits<std::shared_ptr<A>> : ValueTraitsBase {
             ctx.Error(error);
             return false;
         }
+        // The asset is kept (it may still show), but its damage is this scene's load error too.
+        bool clean = true;
+        if (!error.empty()) {
+            ctx.Error("in the inline asset: " + error);
+            clean = false;
+        }
+        if (const auto* problems = ctx.GetAssets()->LoadProblems(a.get()))
+            for (const std::string& p : *problems) {
+                ctx.Error("in the asset it names: " + p);
+                clean = false;
+            }
         v = std::move(a);
-        return true;
+        return clean;
     }
     static void Write(const std::shared_ptr<A>& v, Json& j, WriteContext&) {
         j = v ? Json(Assets::NameOf(v.get())) : Json(nullptr);

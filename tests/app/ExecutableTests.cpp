@@ -141,3 +141,17 @@ TEST(Executable, LevelgenAndLevelRefuseBadLevelsWithAReason) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     }
 }
+
+TEST(Executable, ADamagedMaterialFailsAHeadlessRunLikeAnyOtherLoadError) {
+    // Damaged once in a material the scene names itself, once in one that only a pre-built object
+    // named by a reference field uses (the crowd's units, through their splash): both must stop
+    // the run with the loader's exit code, not only be logged.
+    for (const std::string material : {"Track", "Splash"}) {
+        const std::string dir = testsupport::TempDir("app-material-" + material);
+        fs::copy(testsupport::SourcePath("assets"), dir, fs::copy_options::recursive);
+        std::ofstream(dir + "/materials/" + material + ".json") << R"({"color": "very red"})";
+        const Result r = RunApp("--headless --frames 5 --level 1 --assets '" + dir + "'");
+        EXPECT_EQ(r.code, 3) << material << "\n" << r.output;
+        EXPECT_NE(r.output.find("materials/" + material + ".json"), std::string::npos) << r.output;
+    }
+}
