@@ -220,6 +220,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 scale = GetLossyScale();
     bool wasActive = go->ActiveInHierarchy();
     const std::uint32_t oldParentVersion = GetParent() ? GetParent()->Refresh() : 0;
+    // What the parent gives the subtree's activity and its scene, before and after: moving between
+    // two active parents of one scene (a crowd's units stepping from row to row) changes neither,
+    // and the subtree's cached answers stay right without walking it.
+    Scene* const oldScene = go->GetScene();
+    const bool oldTerm = go->GetParent() ? go->GetParent()->ActiveInHierarchy() : oldScene != nullptr;
 
     // Detach from the old place.
     std::unique_ptr<GameObject> owned;
@@ -237,15 +242,25 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (!owned)
         return;  // a template or an object not owned anywhere: leave it alone
 
-    go->LinkParent(newParent);
+    Scene* newScene = nullptr;
+    bool newTerm = true;
     if (newParent) {
-        go->SetSceneRecursive(newParent->scene_);
-        newParent->children_.push_back(std::move(owned));
+        newScene = newParent->scene_;
+        newTerm = newParent->ActiveInHierarchy();
     } else {
-        World& w = World::Get();
-        w.GetScene().AddRoot(std::move(owned));
-        go->SetSceneRecursive(&w.GetScene());
+        newScene = &World::Get().GetScene();
     }
+    if (newScene == oldScene && newTerm == oldTerm) {
+        go->parent_ = newParent;
+        parent_ = newParent ? newParent->GetTransform() : nullptr;
+    } else {
+        go->LinkParent(newParent);
+        go->SetSceneRecursive(newScene);
+    }
+    if (newParent)
+        newParent->children_.push_back(std::move(owned));
+    else
+        World::Get().GetScene().AddRoot(std::move(owned));
     // The subtree's versions move on by exactly one, as for any other change: its own count makes
     // up for the difference between the old parent's version and the new one's.
     MarkDirty();

@@ -299,6 +299,49 @@ TEST_F(CoreTest, ActivityFollowsChangesAnywhereInADeepTree) {
     EXPECT_TRUE(cloneChild->ActiveInHierarchy());
 }
 
+TEST_F(CoreTest, MovesBetweenParentsOfTheSameActivityKeepEveryAnswerAndLaterChangesReachTheBranch) {
+    // A branch B -> C (read and cached) moves between parents whose activity is the same: the
+    // answers stay, and a change above the branch's new place still reaches all of it.
+    struct Case {
+        bool active;  // the activity both parents share
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.active);
+        GameObject* p1 = GameObject::Create("P1");
+        GameObject* p2 = GameObject::Create("P2");
+        GameObject* b = GameObject::Create("B", p1->GetTransform());
+        GameObject* child = GameObject::Create("C", b->GetTransform());
+        p1->SetActive(c.active);
+        p2->SetActive(c.active);
+        EXPECT_EQ(child->ActiveInHierarchy(), c.active);
+        b->GetTransform()->SetParent(p2->GetTransform());
+        EXPECT_EQ(b->GetParent(), p2);
+        EXPECT_EQ(b->ActiveInHierarchy(), c.active);
+        EXPECT_EQ(child->ActiveInHierarchy(), c.active);
+        p2->SetActive(!c.active);
+        EXPECT_EQ(b->ActiveInHierarchy(), !c.active);
+        EXPECT_EQ(child->ActiveInHierarchy(), !c.active);
+        // The old parent no longer reaches it.
+        p1->SetActive(!c.active);
+        p2->SetActive(c.active);
+        EXPECT_EQ(child->ActiveInHierarchy(), c.active);
+        EXPECT_EQ(p1->GetTransform()->ChildCount(), 0);
+        EXPECT_EQ(p2->GetTransform()->ChildCount(), 1);
+    }
+    // To the top of the scene and back under an active parent: active all along.
+    GameObject* p = GameObject::Create("P");
+    GameObject* b = GameObject::Create("B", p->GetTransform());
+    GameObject* child = GameObject::Create("C", b->GetTransform());
+    EXPECT_TRUE(child->ActiveInHierarchy());
+    b->GetTransform()->SetParent(nullptr);
+    EXPECT_TRUE(child->ActiveInHierarchy());
+    EXPECT_EQ(b->GetScene(), p->GetScene());
+    p->SetActive(false);
+    EXPECT_TRUE(child->ActiveInHierarchy());
+    b->GetTransform()->SetParent(p->GetTransform());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+}
+
 TEST_F(CoreTest, RemovalsKeepTheOrderOfEveryStepWhetherOrNotTheListsAreClosedUp) {
     // Twenty scripts; one destroyed per frame, from the front, the middle and the back, so that
     // the lists hold holes for a while and are then closed up. Every frame, each survivor's
