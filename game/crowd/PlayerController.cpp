@@ -240,7 +240,7 @@ void PlayerController::MoveUnits(float time) {
     for (; i + 1 < _unitsLines.size(); ++i) {
         UnitsLine* row = _unitsLines[i].Get();
         UnitsLine* behind = _unitsLines[i + 1].Get();
-        if (!row || !behind)
+        if (!row || !behind || row->AllDotsSeated())
             continue;
         const int dots = row->DotsCount();
         for (int k = 0; k < dots; ++k)

@@ -194,6 +194,32 @@ bool UnitsLine::CheckDot(int index) const {
     return SeatedUnit(Dot(index)) != nullptr;
 }
 
+bool UnitsLine::AllDotsSeated() const {
+    // Listed units that are seated, each on a dot of its own, fill every dot.
+    if (_units.size() == _dots.size()) {
+        const engine::Transform* on[3] = {nullptr, nullptr, nullptr};
+        bool seated = _units.size() <= 3;
+        for (std::size_t i = 0; seated && i < _units.size(); ++i) {
+            const Unit* u = _units[i].Get();
+            seated = u && !u->IsDied() && !u->IsDestroyPending();
+            if (!seated)
+                break;
+            on[i] = u->GetTransform()->GetParent();
+            seated = false;
+            for (const auto& d : _dots)
+                seated = seated || d.Raw() == on[i];
+            for (std::size_t j = 0; seated && j < i; ++j)
+                seated = on[j] != on[i];
+        }
+        if (seated)
+            return true;
+    }
+    for (int k = 0; k < DotsCount(); ++k)
+        if (!CheckDot(k))
+            return false;
+    return true;
+}
+
 Unit* UnitsLine::GetUnit(int index) {
     Unit* u = SeatedUnit(Dot(index));
     if (!u)

@@ -46,6 +46,9 @@ class UnitsLine : public InjectedMono {
     void LvlUp(bool anim, engine::Vector2 scale, std::shared_ptr<engine::Material> material);
     /// Whether a living unit sits on the dot (one that has just died no longer counts).
     bool CheckDot(int index) const;
+    /// Whether every dot passes CheckDot. A row whose listed units sit one on each dot answers
+    /// without looking under its dots: gap filling asks it of every row behind a gap each frame.
+    bool AllDotsSeated() const;
     /// Takes the unit seated on a dot out of this row (it stays where it is);
     /// none for an empty dot or one whose unit has just died.
     Unit* GetUnit(int index);

@@ -278,6 +278,36 @@ TEST_F(CrowdTest, GapsFillFromTheRowBehindOneRowPerFrame) {
     EXPECT_NEAR(engine::math::Magnitude(behind->GetTransform()->GetLocalPosition()), d0 * 0.9f, 1e-3f);
 }
 
+TEST_F(CrowdTest, ARowTellsWhetherEveryDotIsSeatedAsItsDotsDo) {
+    Load();
+    UnitsLine& row = Row(0);
+    const auto dots = [&row] {
+        bool all = true;
+        for (int k = 0; k < row.DotsCount(); ++k)
+            all = all && row.CheckDot(k);
+        return all;
+    };
+    EXPECT_TRUE(row.AllDotsSeated());
+    // A unit that absorbs a hit leaves the list but keeps its dot.
+    Unit* tough = Seated(0, 2);
+    tough->hp = 2;
+    row.RemoveUnit(tough);
+    EXPECT_EQ(row.GetCount(), 2);
+    EXPECT_TRUE(dots());
+    EXPECT_TRUE(row.AllDotsSeated());
+    // A unit that dies frees its dot at once, though it stays there until the frame ends.
+    Seated(0, 1)->Kill(false);
+    EXPECT_FALSE(dots());
+    EXPECT_FALSE(row.AllDotsSeated());
+    // Three listed units, one of them standing on another row's dot: that dot is free.
+    UnitsLine& second = Row(1);
+    EXPECT_TRUE(second.AllDotsSeated());
+    Seated(1, 0)->GetTransform()->SetParent(Row(2).GetTransform()->GetChild(1), true);
+    EXPECT_EQ(second.GetCount(), 3);
+    EXPECT_FALSE(second.CheckDot(0));
+    EXPECT_FALSE(second.AllDotsSeated());
+}
+
 TEST_F(CrowdTest, SteeringDropsAStepThatWouldReachTheLimit) {
     Load(
         R"({"type": "PlayerController", "fields": {"_limitOfsetMove": 3, "sensitivityMove": 1, "_speed": 1}})");
