@@ -105,7 +105,10 @@ class ContactPass {
     const Slot* FindSlot(std::uint64_t key) const;
     void EraseAt(std::size_t index);
 
-    float cellSize_ = 1.0f;
+    // About two of the crowd's units across (a unit's footprint is 0.26 m, the rows 0.35 m apart):
+    // a metre held some nine units a cell and every one was tried against all of them and four
+    // neighbouring cells' worth.
+    float cellSize_ = 0.5f;
     float contactOffset_ = 0.01f;
     std::uint32_t layerMask_[32];
 
