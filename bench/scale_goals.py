@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the benchmarks behind the speed-at-scale goals and prints each ratio beside its goal.
 
-    bench/scale_goals.py [build/release] [--repetitions N]
+    bench/scale_goals.py [build/release] [--repetitions N] [--instructions]
 
 Every ratio compares two figures of one benchmark process, so a change in the machine's load
 shifts both. Medians of the repetitions; rendering runs on llvmpipe (LIBGL_ALWAYS_SOFTWARE=1)
@@ -34,7 +34,7 @@ def run(binary, pattern, repetitions, env=None, interleave=False):
 def first(medians, prefix):
     # The benchmark's own name and arguments, then only its options (min_time, real_time).
     for name, values in medians.items():
-        if name == prefix or name.startswith(prefix + "/min_time") or name.startswith(prefix + "/real_time"):
+        if name == prefix or any(name.startswith(f"{prefix}/{o}") for o in ("min_time", "real_time", "iterations")):
             return values
     sys.exit(f"no benchmark {prefix} in the run")
 
@@ -47,16 +47,36 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default="build/release")
     ap.add_argument("--repetitions", type=int, default=3)
+    ap.add_argument("--instructions", action="store_true",
+                    help="also count the flat floor's instructions with callgrind (slow)")
     a = ap.parse_args()
     b = a.build
     rows = []
 
-    m = run(f"{b}/bench/gameplay/bench_gameplay", "BM_CrowdFrame|BM_FlatCrowdFrame", a.repetitions)
+    if a.instructions:
+        # The floor's own growth in instructions, which the host's load does not move.
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        from instructions import per_call
+        ir = {n: per_call(f"{b}/bench/gameplay/bench_gameplay", f"BM_FlatCrowdFrame/{n}$", "*FlatCrowd::Frame*",
+                          0.3)[0] for n in (1000, 4000)}
+        rows.append(("flat floor 4,000 / 1,000 (instructions)", ir[4000] / ir[1000], 4.0,
+                     f"{ir[4000]:.0f} / {ir[1000]:.0f} per frame"))
+
+    m = run(f"{b}/bench/gameplay/bench_gameplay", "BM_CrowdFrame|BM_FlatCrowdFrame|BM_Level1Frame/(1000|4000)/",
+            a.repetitions)
     flat1000 = first(m, "BM_FlatCrowdFrame/1000")[0]
     c1000 = first(m, "BM_CrowdFrame/1000")
     c4000 = first(m, "BM_CrowdFrame/4000")[0]
     rows.append(("crowd frame 1,000 / flat 1,000", c1000[0] / flat1000, 3.0,
                  f"{c1000[0]:.3f} / {flat1000:.3f} ms"))
+    l1000 = first(m, "BM_Level1Frame/1000")[0]
+    l4000 = first(m, "BM_Level1Frame/4000")[0]
+    rows.append(("level-1 frame 1,000 / flat 1,000", l1000 / flat1000, 2.5, f"{l1000:.3f} / {flat1000:.3f} ms"))
+    # The window keeps its crowd at its size, so per unit alive the ratio is this one over four.
+    rows.append(("level-1 frame 4,000 / 1,000, frames 700-1,000", l4000 / l1000, 4.5,
+                 f"{l4000:.3f} / {l1000:.3f} ms"))
+    rows.append(("  per unit alive, 4,000 / 1,000", l4000 / 4000 / (l1000 / 1000), 1.125,
+                 f"{l4000 / 4 * 1e3:.3f} / {l1000 * 1e3:.3f} us per 1,000 units"))
     for label, c in (("going up", c1000[0]), ("coming down", c1000[-1])):
         rows.append((f"crowd frame 4,000 / 1,000 ({label}, separate medians)", c4000 / c, 4.5,
                      f"{c4000:.3f} / {c:.3f} ms"))
@@ -71,20 +91,22 @@ def main():
     rows.append(("crowd frame 4,000 / 1,000 (paired)", ratio, 4.5,
                  f"{big:.3f} / {small:.3f} ms; flat arrays in the same turns: {flat:.2f}"))
 
-    soft = {"LIBGL_ALWAYS_SOFTWARE": "1"}
-    # The crowd and the cubes drawn in turns in one loop: the median of the pairs' ratios.
-    out = subprocess.run([f"{b}/bench/gl/bench_gl", "--benchmark_filter=CrowdAgainstCubes/1000",
-                          f"--benchmark_repetitions={a.repetitions}", "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True, env={**os.environ, **soft}).stdout
-    pairs = sorted((b2["ratio"], b2["crowd_ms"], b2["cubes_ms"]) for b2 in json.loads(out)["benchmarks"]
-                   if b2.get("run_type") == "iteration")
-    ratio, track, cubes = pairs[len(pairs) // 2]
-    rows.append(("render 1,000 units / instanced cubes", ratio, 3.0, f"{track:.2f} / {cubes:.2f} ms"))
+    # llvmpipe's default threads, then two (a machine of two cores).
+    for label, threads in (("", {}), (", 2 threads", {"LP_NUM_THREADS": "2"})):
+        soft = {"LIBGL_ALWAYS_SOFTWARE": "1", **threads}
+        # The crowd and the cubes drawn in turns in one loop: the median of the pairs' ratios.
+        out = subprocess.run([f"{b}/bench/gl/bench_gl", "--benchmark_filter=CrowdAgainstCubes/1000",
+                              f"--benchmark_repetitions={a.repetitions}", "--benchmark_format=json"],
+                             check=True, capture_output=True, text=True, env={**os.environ, **soft}).stdout
+        pairs = sorted((b2["ratio"], b2["crowd_ms"], b2["cubes_ms"]) for b2 in json.loads(out)["benchmarks"]
+                       if b2.get("run_type") == "iteration")
+        ratio, track, cubes = pairs[len(pairs) // 2]
+        rows.append((f"render 1,000 units / instanced cubes{label}", ratio, 3.0, f"{track:.2f} / {cubes:.2f} ms"))
 
-    m = run(f"{b}/bench/gl/frame/bench_game_frame", "BM_Level1WholeFrame/300/", a.repetitions, soft)
-    frame = first(m, "BM_Level1WholeFrame/300")[0]
-    rows.append(("whole frame, 300 units (ms of a 60 fps frame)", frame / (1000 / 60), 1.0,
-                 f"{frame:.2f} ms = {1000 / frame:.0f} fps"))
+        m = run(f"{b}/bench/gl/frame/bench_game_frame", "BM_Level1WholeFrame/300/", a.repetitions, soft)
+        frame = first(m, "BM_Level1WholeFrame/300")[0]
+        rows.append((f"whole frame, 300 units (ms of a 60 fps frame){label}", frame / (1000 / 60), 1.0,
+                     f"{frame:.2f} ms = {1000 / frame:.0f} fps"))
 
     m = run(f"{b}/bench/framework/bench_framework", "BM_BusFire|BM_SigcEmit", max(a.repetitions, 9),
             interleave=True)

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "bench/Median.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -105,6 +107,9 @@ struct Level1Run {
         world.Tick(kFrame);
     }
 
+    // A frame of a measured window, apart from the untimed ones for a profiler.
+    [[gnu::noinline]] void WindowFrame() { world.Tick(kFrame); }
+
     void Report(benchmark::State& state) {
         auto& physics = world.GetSystem<engine::PhysicsSystem>();
         state.counters["units"] = pc->GetCountUnits();
@@ -136,108 +141,187 @@ void RunLevel1(benchmark::State& state, bool inertTrack) {
 void BM_CrowdFrame(benchmark::State& state) {
     RunLevel1(state, true);
 }
+// A fixed window of the whole level, frames 700 to 1,000 from its start: past the first fights,
+// with the hazards and the jump after them. Losses are made good at the back of the column between
+// frames (untimed), so that the window measures N living units throughout, and each window runs
+// on a world of its own, brought to the window's first frame untimed.
+constexpr long long kWindowFrom = 700, kWindowTo = 1000;
+
 void BM_Level1Frame(benchmark::State& state) {
-    RunLevel1(state, false);
+    const int units = static_cast<int>(state.range(0));
+    std::unique_ptr<Level1Run> run;
+    long long frame = 0;
+    double alive = 0, lowest = units;
+    long long timed = 0;
+    const auto keep = [&] {
+        if (const int lost = units - run->pc->GetCountUnits(); lost > 0)
+            run->pc->AddUnits(lost);
+    };
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        if (!run || frame == kWindowTo) {
+            state.PauseTiming();
+            run.reset();
+            run = std::make_unique<Level1Run>(units, false);
+            if (!run->pc) {
+                state.SkipWithError(run->error);
+                return;
+            }
+            // The set-up ran the first frames after the start.
+            for (frame = 30; frame < kWindowFrom; ++frame) {
+                keep();
+                run->world.Tick(kFrame);
+            }
+            state.ResumeTiming();
+        }
+        const int count = run->pc->GetCountUnits();
+        if (count < units) {
+            state.PauseTiming();
+            keep();
+            state.ResumeTiming();
+        }
+        lowest = std::min(lowest, static_cast<double>(count));
+        alive += run->pc->GetCountUnits();
+        ++timed;
+        const std::int64_t before = engine::Time::State().fixedStepCount;
+        run->WindowFrame();
+        steps += engine::Time::State().fixedStepCount - before;
+        ++frame;
+    }
+    if (run)
+        run->Report(state);
+    // Units alive on average over the measured frames, and the fewest seen before a top-up.
+    state.counters["units"] = timed ? alive / static_cast<double>(timed) : 0;
+    state.counters["fewest"] = lowest;
+    state.counters["steps"] = timed ? static_cast<double>(steps) / static_cast<double>(timed) : 0;
 }
 
-// The floor for BM_Level1Frame: the same per-unit work of a running crowd in flat arrays, with no
-// objects, components or hierarchy. The lead advances and steers, each row follows the lead's
-// trail and turns to face along it, every unit eases onto its dot in its row (a world matrix and
-// a capsule's bounds per unit, an animation clock), and a grid contact pass over the units finds
-// the touching pairs and the pairs that began and ended touching. The frame's ratio to this, in
-// the same run, is what the object model costs.
+// The floor for the level's frames: the game's own formation and per-unit work of a running
+// crowd in flat arrays, with no objects, components or hierarchy. It contains:
+// - the lead advancing at the crowd's running speed (4 m/s) and steering;
+// - the column of rows of three (dots at 0 and +-0.35 m across), each row easing toward the row
+//   ahead (the front row toward the lead) by the lead's travel over the diameter, as the game's
+//   formation step does, and turning to face it;
+// - per unit: easing onto its dot, its world matrix (its row's rotation, its own origin), its
+//   capsule's bounds (radius 0.13, height 0.7) and its animation clock;
+// - a contact pass over the units: a grid sized to the crowd each frame (it never wraps, however
+//   long the column), each pair of neighbouring cells searched once, the touching pairs kept in
+//   order and compared with the last frame's for the pairs that began and ended touching.
+// The level's frame against this, in the same run, is what the object model costs.
 class FlatCrowd {
   public:
     explicit FlatCrowd(int units)
-        : units_(units),
-          rows_((units + kPerRow - 1) / kPerRow),
+        : rows_((units + kPerRow - 1) / kPerRow),
           row_(static_cast<std::size_t>(rows_)),
-          dot_(static_cast<std::size_t>(units)),
-          local_(dot_.size()),
-          lo_(dot_.size()),
-          hi_(dot_.size()),
-          world_(dot_.size()),
-          clock_(dot_.size(), 0.0f),
-          trailLength_(static_cast<std::size_t>(rows_) * 9 + 1),
-          trail_(trailLength_),
-          cellOf_(dot_.size()),
-          order_(dot_.size()) {
-        for (int i = 0; i < units; ++i) {
-            dot_[std::size_t(i)] = {(static_cast<float>(i % kPerRow) - kPerRow / 2.0f) * kSpacing, 0, 0};
-            local_[std::size_t(i)] = dot_[std::size_t(i)] + engine::Vector3(0, 0, 0.3f);
-        }
-        // The crowd starts strung out behind the lead, as in a running level: the trail is filled
-        // by a straight run and every row stands on its point of it.
-        for (std::size_t k = 0; k < trailLength_; ++k) {
-            lead_.pos += engine::Vector3(0, 0, 0.07f);
-            head_ = (head_ + 1) % trailLength_;
-            trail_[head_] = lead_;
-        }
+          rowWorld_(row_.size()),
+          local_(static_cast<std::size_t>(units), engine::Vector3(0, 0, 0.3f)),
+          lo_(local_.size()),
+          hi_(local_.size()),
+          world_(local_.size()),
+          clock_(local_.size(), 0.0f),
+          cellOf_(local_.size()),
+          order_(local_.size()) {
+        // The column stands one diameter a row behind the lead, as the game builds it.
         for (int r = 0; r < rows_; ++r)
-            row_[std::size_t(r)] = trail_[(head_ + trailLength_ - std::size_t(r) * 9) % trailLength_];
+            row_[std::size_t(r)].pos = engine::Vector3(0, 0, -kDiameter * static_cast<float>(r + 1));
     }
 
-    void Frame() {
+    [[gnu::noinline]] void Frame() {
         ++frame_;
+        const engine::Vector3 before = lead_.pos;
         const float steer = 0.01f * std::sin(static_cast<float>(frame_) * 0.03f);
         lead_.rot = glm::normalize(glm::angleAxis(steer, engine::Vector3(0, 1, 0)) * lead_.rot);
-        lead_.pos += lead_.rot * engine::Vector3(0, 0, 0.07f);
-        head_ = (head_ + 1) % trailLength_;
-        trail_[head_] = lead_;
-        for (int r = 0; r < rows_; ++r) {
-            const Row& target = trail_[(head_ + trailLength_ - std::size_t(r) * 9) % trailLength_];
-            Row& w = row_[std::size_t(r)];
-            const engine::Vector3 d = target.pos - w.pos;
-            if (glm::length(d) > 1e-6f) {
+        lead_.pos += lead_.rot * engine::Vector3(0, 0, kSpeed * kFrame);
+        const float m = glm::length(lead_.pos - before);
+        const float t = (m > kDiameter ? m - kDiameter : m) / kDiameter;
+        const float f = std::clamp(t, 0.0f, 1.0f);
+        engine::Vector3 target = lead_.pos;
+        for (std::size_t r = 0; r < row_.size(); ++r) {
+            Row& w = row_[r];
+            const engine::Vector3 d = target - w.pos;
+            if (glm::length(d) >= 1e-6f) {
                 const engine::Quaternion look = engine::math::LookRotation(d);
                 if (engine::math::Angle(look, w.rot) > 0.01f)
                     w.rot = look;
             }
-            w.pos += d;
+            w.pos += d * f;
+            target = w.pos;
+            rowWorld_[r] = glm::mat3_cast(w.rot);
         }
-        for (std::size_t i = 0; i < dot_.size(); ++i) {
-            local_[i] += (dot_[i] - local_[i]) * 0.1f;
-            const Row& w = row_[i / kPerRow];
-            world_[i] = engine::math::TRS(w.pos, w.rot, engine::Vector3(1)) *
-                        engine::math::TRS(local_[i], engine::math::Identity(), engine::Vector3(1));
-            const engine::Vector3 a(world_[i] * engine::Vector4(0, kRadius, 0, 1));
-            const engine::Vector3 b(world_[i] * engine::Vector4(0, 1.0f - kRadius, 0, 1));
+        const float ease = std::clamp(std::min(0.3f * t, 0.1f), 0.0f, 1.0f);
+        for (std::size_t i = 0; i < local_.size(); ++i) {
+            const std::size_t r = i / kPerRow;
+            const glm::mat3& rot = rowWorld_[r];
+            local_[i] -= local_[i] * ease;
+            const engine::Vector3 origin = row_[r].pos + rot * (kDots[i % kPerRow] + local_[i]);
+            engine::Matrix4& m4 = world_[i];
+            m4[0] = engine::Vector4(rot[0], 0);
+            m4[1] = engine::Vector4(rot[1], 0);
+            m4[2] = engine::Vector4(rot[2], 0);
+            m4[3] = engine::Vector4(origin, 1);
+            const engine::Vector3 a = origin + rot[1] * kRadius;
+            const engine::Vector3 b = origin + rot[1] * (kHeight - kRadius);
             lo_[i] = glm::min(a, b) - engine::Vector3(kRadius);
             hi_[i] = glm::max(a, b) + engine::Vector3(kRadius);
             clock_[i] += kFrame;
         }
-        // Contacts: units binned into a grid on the ground, pairs tested against the 3x3 cells
-        // around each, then compared with the last frame's pairs.
-        constexpr std::uint32_t kGrid = 64;
-        counts_.assign(kGrid * kGrid + 1, 0);
-        auto cellAt = [&](float x, float z) {
-            const auto cx = static_cast<std::uint32_t>(static_cast<int>(std::floor(x / kCell)) & (kGrid - 1));
-            const auto cz = static_cast<std::uint32_t>(static_cast<int>(std::floor(z / kCell)) & (kGrid - 1));
-            return cz * kGrid + cx;
-        };
-        for (std::size_t i = 0; i < dot_.size(); ++i)
-            ++counts_[(cellOf_[i] = cellAt(lo_[i].x, lo_[i].z)) + 1];
+        Contacts();
+        benchmark::DoNotOptimize(world_.data());
+        benchmark::DoNotOptimize(began_.size() + ended_.size());
+        benchmark::ClobberMemory();
+    }
+
+    int Units() const { return static_cast<int>(local_.size()); }
+    std::size_t Pairs() const { return previous_.size(); }
+
+  private:
+    void Contacts() {
+        // The grid covers the crowd's footprint this frame; a shape is binned by its low corner,
+        // and every shape is narrower than a cell, so a touching pair lies in one cell or two
+        // neighbouring ones.
+        engine::Vector3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (std::size_t i = 0; i < lo_.size(); ++i) {
+            lo = glm::min(lo, lo_[i]);
+            hi = glm::max(hi, lo_[i]);
+        }
+        const auto w = static_cast<std::uint32_t>((hi.x - lo.x) / kCell) + 1;
+        const auto h = static_cast<std::uint32_t>((hi.z - lo.z) / kCell) + 1;
+        counts_.assign(std::size_t(w) * h + 1, 0);
+        for (std::size_t i = 0; i < lo_.size(); ++i) {
+            const auto cx = std::min(static_cast<std::uint32_t>((lo_[i].x - lo.x) / kCell), w - 1);
+            const auto cz = std::min(static_cast<std::uint32_t>((lo_[i].z - lo.z) / kCell), h - 1);
+            ++counts_[(cellOf_[i] = cz * w + cx) + 1];
+        }
         for (std::size_t c = 1; c < counts_.size(); ++c)
             counts_[c] += counts_[c - 1];
-        std::vector<std::uint32_t> fill(counts_.begin(), counts_.end() - 1);
-        for (std::size_t i = 0; i < dot_.size(); ++i)
-            order_[fill[cellOf_[i]]++] = static_cast<std::uint32_t>(i);
+        fill_.assign(counts_.begin(), counts_.end() - 1);
+        for (std::size_t i = 0; i < lo_.size(); ++i)
+            order_[fill_[cellOf_[i]]++] = static_cast<std::uint32_t>(i);
         pairs_.clear();
-        for (std::size_t i = 0; i < dot_.size(); ++i) {
-            const int cx = static_cast<int>(cellOf_[i] % kGrid), cz = static_cast<int>(cellOf_[i] / kGrid);
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const std::uint32_t c = static_cast<std::uint32_t>((cz + dz) & int(kGrid - 1)) * kGrid +
-                                            static_cast<std::uint32_t>((cx + dx) & int(kGrid - 1));
-                    for (std::uint32_t k = counts_[c]; k < counts_[c + 1]; ++k) {
-                        const std::uint32_t j = order_[k];
-                        if (j <= i)
-                            continue;
-                        if (lo_[i].x <= hi_[j].x && lo_[j].x <= hi_[i].x && lo_[i].y <= hi_[j].y &&
-                            lo_[j].y <= hi_[i].y && lo_[i].z <= hi_[j].z && lo_[j].z <= hi_[i].z)
-                            pairs_.push_back(std::uint64_t(i) << 32 | j);
-                    }
-                }
+        const auto touch = [&](std::uint32_t i, std::uint32_t j) {
+            if (lo_[i].x <= hi_[j].x && lo_[j].x <= hi_[i].x && lo_[i].y <= hi_[j].y &&
+                lo_[j].y <= hi_[i].y && lo_[i].z <= hi_[j].z && lo_[j].z <= hi_[i].z)
+                pairs_.push_back(std::uint64_t(std::min(i, j)) << 32 | std::max(i, j));
+        };
+        for (std::uint32_t c = 0; c + 1 < counts_.size(); ++c) {
+            const std::uint32_t cx = c % w, cz = c / w;
+            for (std::uint32_t k = counts_[c]; k < counts_[c + 1]; ++k) {
+                const std::uint32_t i = order_[k];
+                for (std::uint32_t l = k + 1; l < counts_[c + 1]; ++l)
+                    touch(i, order_[l]);
+                // Half of the neighbours: each pair of cells is searched from one side only.
+                const auto other = [&](std::uint32_t x, std::uint32_t z) {
+                    if (x >= w || z >= h)
+                        return;
+                    const std::uint32_t n = z * w + x;
+                    for (std::uint32_t l = counts_[n]; l < counts_[n + 1]; ++l)
+                        touch(i, order_[l]);
+                };
+                other(cx + 1, cz);
+                other(cx, cz + 1);
+                other(cx + 1, cz + 1);
+                other(cx - 1, cz + 1);
+            }
         }
         std::sort(pairs_.begin(), pairs_.end());
         began_.clear();
@@ -247,35 +331,24 @@ class FlatCrowd {
         std::set_difference(previous_.begin(), previous_.end(), pairs_.begin(), pairs_.end(),
                             std::back_inserter(ended_));
         std::swap(pairs_, previous_);
-        benchmark::DoNotOptimize(world_.data());
-        benchmark::DoNotOptimize(began_.size() + ended_.size());
-        benchmark::ClobberMemory();
     }
 
-    int Units() const { return units_; }
-    std::size_t Pairs() const { return previous_.size(); }
-
-  private:
-    static constexpr int kPerRow = 8;
-    static constexpr float kSpacing = 0.6f, kRadius = 0.25f, kCell = 1.0f;
+    static constexpr int kPerRow = 3;
+    static constexpr float kDiameter = 0.35f, kSpeed = 4.0f, kRadius = 0.13f, kHeight = 0.7f, kCell = 0.5f;
+    static inline const engine::Vector3 kDots[kPerRow] = {{0, 0, 0}, {-0.35f, 0, 0}, {0.35f, 0, 0}};
     struct Row {
         engine::Vector3 pos{0};
         engine::Quaternion rot{1, 0, 0, 0};
     };
-    int units_;
     int rows_;
     std::vector<Row> row_;
-    std::vector<engine::Vector3> dot_, local_, lo_, hi_;
+    std::vector<glm::mat3> rowWorld_;
+    std::vector<engine::Vector3> local_, lo_, hi_;
     std::vector<engine::Matrix4> world_;
     std::vector<float> clock_;
-    // The lead's trail: rows read the pose it had a few steps back.
-    std::size_t trailLength_;
-    std::vector<Row> trail_;
-    std::size_t head_ = 0;
     Row lead_;
-    std::vector<std::uint32_t> cellOf_, order_;
+    std::vector<std::uint32_t> cellOf_, order_, counts_, fill_;
     std::vector<std::uint64_t> pairs_, previous_, began_, ended_;
-    std::vector<std::uint32_t> counts_;
     long long frame_ = 0;
 };
 
@@ -474,6 +547,11 @@ BENCHMARK(BM_CrowdFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_CrowdScale)->Args({1000, 4000})->UseManualTime()->Iterations(80)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Level1Frame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Level1Frame)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kWindowTo - kWindowFrom);
 BENCHMARK(BM_FormationStep)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 // Whole frames of level 1 as a window would play them, on the machine's GL (Mesa's llvmpipe
 // without a GPU; LIBGL_ALWAYS_SOFTWARE=1 forces it) at 1280x720: the game's tick (input, physics,
 // animation, the crowd) with its render, the wait for the GL to finish, and a read-back of the
-// frame standing in for the copy a software swap makes to show it. The gates are made inert so
-// that the crowd keeps its size for the whole measurement.
+// frame standing in for the copy a software swap makes to show it. The gates are made inert, and
+// the frames measured are a fixed window of the level, frames 700 to 1,000 from its start: by
+// then the whole column runs on the road (a crowd grown at the start stands strung out behind
+// it), and the window holds a hazard, the jump and the landing. Losses are made good at the back
+// between frames (untimed), so the crowd keeps its size throughout.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,6 +30,7 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr long long kWindowFrom = 700, kWindowTo = 1000;
 
 void BM_Level1WholeFrame(benchmark::State& state) {
     const int units = static_cast<int>(state.range(0));
@@ -62,13 +66,23 @@ void BM_Level1WholeFrame(benchmark::State& state) {
             gate->SetActive(false);
         pc->AddUnits(units - pc->GetCountUnits());
         const int added = pc->GetCountUnits();
+        const auto keep = [&] {
+            if (const int lost = added - pc->GetCountUnits(); lost > 0)
+                pc->AddUnits(lost);
+        };
         MonoDI::Instance()->GetSignalBus().Fire(StartMenu::OnStartLevel{});
-        // The first frames build the programs and let the crowd form up.
-        for (int i = 0; i < 30; ++i) {
+        // The frames before the window build the programs and bring the crowd onto the road.
+        for (long long i = 0; i < kWindowFrom; ++i) {
+            keep();
             world.Tick(kFrame);
             context.Finish();
         }
         for (auto _ : state) {
+            if (pc->GetCountUnits() < added) {
+                state.PauseTiming();
+                keep();
+                state.ResumeTiming();
+            }
             world.Tick(kFrame);
             glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
         }
@@ -91,6 +105,6 @@ BENCHMARK(BM_Level1WholeFrame)
     ->Arg(300)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0)
+    ->Iterations(kWindowTo - kWindowFrom)
     ->UseRealTime();
 BENCHMARK_MAIN();
