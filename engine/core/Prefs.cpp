@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
@@ -25,6 +27,13 @@ struct Store {
     std::string dir;
     bool loaded = false;
     bool readOnly = false;
+    // Read-only because another running copy holds the folder (not because the file is unreadable):
+    // this copy takes the store over once that copy has ended.
+    bool lockedOut = false;
+    // What this copy changed while locked out (no value: deleted), laid over the other copy's
+    // file when taking over, so that neither copy's writes are lost to stale values.
+    std::map<std::string, std::optional<PrefValue>> changed;
+    bool clearedAll = false;
     int lockFd = -1;
     std::string lockedDir;
     std::map<std::string, PrefValue> values;
@@ -34,12 +43,13 @@ Store& S() {
     return s;
 }
 
+enum class Lock { Held, HeldByAnotherCopy, Unusable };
+
 /// Holds the store's directory for this process (an advisory lock on prefs.lock beside the file,
-/// released by the system when the process ends, however it ends). False when another running
-/// copy of the game holds it.
-bool LockDirectory(Store& s) {
+/// released by the system when the process ends, however it ends).
+Lock LockDirectory(Store& s) {
     if (s.lockFd >= 0 && s.lockedDir == s.dir)
-        return true;
+        return Lock::Held;
     if (s.lockFd >= 0)
         ::close(s.lockFd);
     s.lockFd = -1;
@@ -47,16 +57,28 @@ bool LockDirectory(Store& s) {
     std::error_code ec;
     fs::create_directories(s.dir, ec);
     const std::string lockPath = (fs::path(s.dir) / "prefs.lock").string();
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return true;  // a folder without write access: writes fail and say so on their own
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        // Something that is not a file in the lock's place (a folder, a link) would turn locking
+        // off for every copy: refuse to write rather than race another copy.
+        struct stat st {};
+        if (::lstat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            Log::Warning(lockPath +
+                         " is not a file, so the preferences cannot be locked; this copy "
+                         "reads them but keeps its own changes in memory only");
+            return Lock::Unusable;
+        }
+        return Lock::Held;  // a folder without write access: writes fail and say so on their own
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         ::close(fd);
-        return errno != EWOULDBLOCK;
+        // A file system without locks: write unlocked, as a single copy would.
+        return busy ? Lock::HeldByAnotherCopy : Lock::Held;
     }
     s.lockFd = fd;
     s.lockedDir = s.dir;
-    return true;
+    return Lock::Held;
 }
 
 /// A free name for a damaged copy: prefs.json.damaged, then prefs.json.damaged.2, .3, ...
@@ -152,13 +174,21 @@ void Load() {
     s.values.clear();
     if (s.dir.empty())
         s.dir = UserDataDirectory();
-    s.readOnly = !LockDirectory(s);
+    s.changed.clear();
+    s.clearedAll = false;
+    s.lockedOut = false;
+    const Lock lock = LockDirectory(s);
+    const bool locked = lock == Lock::Held;
+    s.readOnly = !locked;
     const std::string path = Prefs::FilePath();
-    if (s.readOnly)
+    if (lock == Lock::HeldByAnotherCopy) {
+        s.lockedOut = true;
         Log::Warning("another running copy of the game holds the preferences in " + s.dir +
-                     "; this copy reads them but keeps its own changes in memory only");
-    else
+                     "; this copy reads them, keeps its own changes in memory and saves them once "
+                     "that copy has ended");
+    } else if (locked) {
         RemoveStaleTemporaries(path);
+    }
     std::string text, why;
     std::error_code ec;
     if (!fs::exists(path, ec))
@@ -187,14 +217,122 @@ void Load() {
                  " entries; the file as it was is " + (keep.empty() ? "left in place" : keep));
 }
 
+/// Called before a write while another copy held the store: when that copy has ended, reads
+/// what it left and lays this copy's own changes over it. False while the other copy runs on.
+bool TakeOver(Store& s) {
+    if (LockDirectory(s) != Lock::Held)
+        return false;
+    std::map<std::string, PrefValue> onDisk;
+    std::string text, why;
+    std::vector<std::string> problems;
+    std::error_code ec;
+    if (fs::exists(Prefs::FilePath(), ec) &&
+        !(ReadTextFile(Prefs::FilePath(), text, &why) && ParsePrefsText(text, onDisk, problems))) {
+        // What the other copy left cannot be read: keep it untouched rather than overwrite it.
+        Log::Warning("the other copy of the game has ended, but " + Prefs::FilePath() +
+                     " cannot be read; this copy goes on keeping its changes in memory");
+        ::close(s.lockFd);
+        s.lockFd = -1;
+        s.lockedDir.clear();
+        return false;
+    }
+    if (s.clearedAll)
+        onDisk.clear();
+    for (auto& [key, value] : s.changed) {
+        if (value)
+            onDisk[key] = *value;
+        else
+            onDisk.erase(key);
+    }
+    s.values = std::move(onDisk);
+    s.changed.clear();
+    s.clearedAll = false;
+    s.lockedOut = false;
+    s.readOnly = false;
+    RemoveStaleTemporaries(Prefs::FilePath());
+    Log::Info("the other copy of the game has ended; this copy now saves the preferences");
+    return true;
+}
+
 void Save() {
     Store& s = S();
+    if (s.lockedOut && !TakeOver(s))
+        return;
     if (s.readOnly)
         return;  // said once, when the store was read
     std::error_code ec;
     fs::create_directories(s.dir, ec);
     if (!WriteFileAtomically(Prefs::FilePath(), WritePrefsText(s.values)))
         Log::Error("cannot write the preference file " + Prefs::FilePath() + ": " + std::strerror(errno));
+}
+
+void Set(const std::string& key, PrefValue value) {
+    Load();
+    if (S().lockedOut)
+        S().changed[key] = value;
+    S().values[key] = std::move(value);
+    Save();
+}
+
+// A byte that is no UTF-8 inside a text would make the parser refuse the whole file. Each one
+// becomes the escape of a NUL, which the parser accepts inside a text and no entry the game writes
+// holds, so that only the entry it stands in is dropped. (Outside a text the escape is still a
+// syntax error, and such a file is damaged as a whole, as before.)
+constexpr char kBadByteMark = '\0';
+
+std::string MarkBadUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k)
+            ok = (p[i + k] & 0xC0) == 0x80;
+        if (ok && len > 1) {
+            // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
+            std::uint32_t cp = c & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k)
+                cp = (cp << 6) | (p[i + k] & 0x3F);
+            static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= kLeast[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (!ok) {
+            out += "\\u0000";
+            ++i;
+            continue;
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
+bool HasMark(const std::string& s) {
+    return s.find(kBadByteMark) != std::string::npos;
+}
+bool HasMark(const nlohmann::json& j) {
+    if (j.is_string())
+        return HasMark(j.get_ref<const std::string&>());
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (HasMark(it.key()) || HasMark(it.value()))
+                return true;
+    } else if (j.is_array()) {
+        for (const auto& e : j)
+            if (HasMark(e))
+                return true;
+    }
+    return false;
+}
+std::string Unmarked(std::string s) {
+    for (char& c : s)
+        if (c == kBadByteMark)
+            c = '?';
+    return s;
 }
 
 template <class T>
@@ -214,7 +352,7 @@ bool ParsePrefsText(const std::string& text, std::map<std::string, PrefValue>& o
                     std::vector<std::string>& problems) {
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(text);
+        doc = nlohmann::json::parse(MarkBadUtf8(text));
     } catch (const nlohmann::json::exception& e) {
         problems.push_back(std::string("not JSON: ") + e.what());
         return false;
@@ -226,7 +364,9 @@ bool ParsePrefsText(const std::string& text, std::map<std::string, PrefValue>& o
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         PrefValue v;
         std::string why;
-        if (ReadEntry(it.value(), v, why))
+        if (HasMark(it.key()) || HasMark(it.value()))
+            problems.push_back("entry '" + Unmarked(it.key()) + "': holds bytes that are no UTF-8");
+        else if (ReadEntry(it.value(), v, why))
             out[it.key()] = std::move(v);
         else
             problems.push_back("entry '" + it.key() + "': " + why);
@@ -320,19 +460,13 @@ std::string Prefs::GetString(const std::string& key, const std::string& d) {
 }
 
 void Prefs::SetInt(const std::string& key, int value) {
-    Load();
-    S().values[key] = value;
-    Save();
+    Set(key, value);
 }
 void Prefs::SetFloat(const std::string& key, float value) {
-    Load();
-    S().values[key] = value;
-    Save();
+    Set(key, value);
 }
 void Prefs::SetString(const std::string& key, const std::string& value) {
-    Load();
-    S().values[key] = value;
-    Save();
+    Set(key, value);
 }
 bool Prefs::HasKey(const std::string& key) {
     Load();
@@ -340,11 +474,17 @@ bool Prefs::HasKey(const std::string& key) {
 }
 void Prefs::DeleteKey(const std::string& key) {
     Load();
+    if (S().lockedOut)
+        S().changed[key] = std::nullopt;
     if (S().values.erase(key))
         Save();
 }
 void Prefs::DeleteAll() {
     Load();
+    if (S().lockedOut) {
+        S().changed.clear();
+        S().clearedAll = true;
+    }
     S().values.clear();
     Save();
 }

@@ -119,6 +119,83 @@ TEST(PrefsDamage, TextsThatAreNoUtf8AreStoredInsteadOfStoppingTheWrite) {
               "b");
 }
 
+TEST(PrefsDamage, AByteThatIsNoUtf8DropsOnlyTheEntryItStandsIn) {
+    const std::string dir = testsupport::TempDir("prefs-bad-utf8");
+    std::ofstream(dir + "/prefs.json", std::ios::binary)
+        << "{\"Money\": {\"t\": \"i\", \"v\": 120},\n"
+           " \"Name\": {\"t\": \"s\", \"v\": \"a\xff\"},\n"
+           " \"K\xc3\x28y\": {\"t\": \"i\", \"v\": 1},\n"
+           " \"Over\": {\"t\": \"s\", \"v\": \"\xc0\xaf\"},\n"
+           " \"Word\": {\"t\": \"s\", \"v\": \"gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xae\"}}";
+    QuietLog q;
+    Prefs::SetDirectory(dir);
+    EXPECT_EQ(Prefs::GetInt("Money", 0), 120);
+    EXPECT_EQ(Prefs::GetString("Word"), "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xae");
+    EXPECT_FALSE(Prefs::HasKey("Name"));
+    EXPECT_FALSE(Prefs::HasKey("Over"));
+    EXPECT_TRUE(q.log.Contains(LogLevel::Warning, "entry 'Name': holds bytes that are no UTF-8"));
+    EXPECT_TRUE(q.log.Contains(LogLevel::Warning, "entry 'K?(y'"));
+}
+
+TEST(PrefsLock, ALockThatIsNoFileMakesTheStoreReadOnlyAndSaysSo) {
+    const std::string dir = testsupport::TempDir("prefs-lock-dir");
+    fs::create_directory(dir + "/prefs.lock");
+    QuietLog q;
+    Prefs::SetDirectory(dir);
+    Prefs::SetInt("Money", 7);
+    EXPECT_TRUE(Prefs::ReadOnly());
+    EXPECT_EQ(Prefs::GetInt("Money", 0), 7);
+    EXPECT_TRUE(q.log.Contains(LogLevel::Warning, "prefs.lock is not a file"));
+    EXPECT_FALSE(fs::exists(dir + "/prefs.json"));
+}
+
+// The second copy takes the store over once the first has ended, laying its own changes over
+// what the first copy wrote meanwhile.
+TEST(PrefsTwoCopies, TheSecondCopyTakesOverWhenTheFirstEnds) {
+    const std::string dir = testsupport::TempDir("prefs-takeover");
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Log::SetEcho(false);
+        Prefs::SetDirectory(dir);
+        Prefs::SetInt("Money", 100);
+        Prefs::SetInt("Sound", 1);
+        char c = 'w';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);  // the second copy has read the store and played
+        Prefs::SetInt("Level", 3);         // a change the second copy never read
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    QuietLog q;
+    Prefs::SetDirectory(dir);
+    EXPECT_EQ(Prefs::GetInt("Money", 0), 100);
+    Prefs::SetInt("Money", 140);  // won a level while the first copy still ran
+    Prefs::DeleteKey("Sound");
+    EXPECT_TRUE(Prefs::ReadOnly());
+    ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    Prefs::SetInt("Haptic", 0);  // the first write after the first copy ended takes the store over
+    EXPECT_FALSE(Prefs::ReadOnly());
+    EXPECT_TRUE(q.log.Contains(LogLevel::Info, "this copy now saves the preferences"));
+    std::map<std::string, PrefValue> stored;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(ParsePrefsText(ReadAll(dir + "/prefs.json"), stored, problems));
+    EXPECT_EQ(std::get<int>(stored.at("Money")), 140);
+    EXPECT_EQ(std::get<int>(stored.at("Level")), 3);
+    EXPECT_EQ(std::get<int>(stored.at("Haptic")), 0);
+    EXPECT_EQ(stored.count("Sound"), 0u);
+    EXPECT_EQ(Prefs::GetInt("Level", 0), 3);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+}
+
 // A second running copy reads the store but never overwrites the first copy's writes.
 TEST(PrefsTwoCopies, TheSecondCopyReadsButKeepsItsChangesInMemory) {
     const std::string dir = testsupport::TempDir("prefs-two");
