@@ -23,6 +23,7 @@
 #include "game/framework/MonoDI.h"
 #include "game/framework/MutantSignal.h"
 #include "game/framework/SignalBus.h"
+#include "game/services/ShopSystem.h"
 #include "game/sim/Bots.h"
 #include "game/track/Mutant.h"
 
@@ -157,6 +158,14 @@ RunResult PlayLevel(const RunPlan& plan) {
     // The level as the player who reached it sees it.
     engine::Prefs::SetInt("CurrentScene", plan.level);
     engine::Prefs::SetInt("TotalFinishedScenes", plan.level);
+    if (plan.money > 0)
+        engine::Prefs::SetInt("PlayerMoney", plan.money);
+    if (plan.upgrades != std::array<int, 3>{}) {
+        ShopCore& shop = ShopSystem::Core();
+        for (int k = 0; k < UpgradeKindCount; ++k)
+            shop.Store().SaveInt(static_cast<std::uint16_t>(ShopCore::Ids::LevelBase + k),
+                                 plan.upgrades[static_cast<std::size_t>(k)]);
+    }
     const int moneyBefore = engine::Prefs::GetInt("PlayerMoney", 0);
 
     engine::Input::SetSource(bot);

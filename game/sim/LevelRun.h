@@ -1,5 +1,6 @@
 #pragma once
 // One level played headless from its scene load to its outcome by one bot with one seed.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct RunPlan {
     float sampleEvery = 0.5f;  ///< spacing of the crowd-size samples, game seconds
     /// Game time the run goes on after the level's end, so that the payout lands.
     float afterFinish = 2.5f;
+    /// Shop upgrade levels held (start crowd, income, power) and the money, as a spending campaign
+    /// has them when the level starts; all 0 is the game without the shop.
+    std::array<int, 3> upgrades{};
+    int money = 0;
 };
 
 struct RunResult {

@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/platform/ServiceEventLog.h"
+#include "game/services/ShopSystem.h"
 
 namespace sim {
 namespace {
@@ -114,6 +115,7 @@ RunResult PlayIsolated(const RunPlan& plan) {
     const std::string playerLog = engine::ServiceEventLog::FilePath();
     engine::ServiceEventLog::SetFilePath(std::string(dir) + "/service-events.jsonl");
     RunResult r = PlayLevel(plan);
+    ShopSystem::CloseRun();  // its save file lives in the folder removed below
     engine::ServiceEventLog::SetFilePath(playerLog);
     std::filesystem::remove_all(dir, ec);
     return r;

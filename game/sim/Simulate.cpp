@@ -20,6 +20,7 @@
 #include "game/sim/Chart.h"
 #include "game/sim/Pool.h"
 #include "game/sim/Report.h"
+#include "game/sim/Spending.h"
 
 namespace sim {
 namespace {
@@ -117,6 +118,8 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
     float maxSeconds = 300;
     float sampleEvery = 0.5f;
     bool quiet = false;
+    std::string spend = "none";
+    std::string economyOut;
     app.add_option("--levels", levelsText, "Levels to play: all, 3, 2-5 or 1,4,7-9")->capture_default_str();
     app.add_option("--seeds", seeds, "Runs per level and bot, seeds seed-base, seed-base+1, ...")
         ->check(CLI::Range(1, 100000))
@@ -137,6 +140,11 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
     app.add_option("--sample-every", sampleEvery, "Spacing of the crowd-size samples, game seconds")
         ->check(CLI::Range(0.05f, 60.0f))
         ->capture_default_str();
+    app.add_option("--spend", spend,
+                   "Shop spending: none, or greedy (the human bot plays the levels in order as one campaign "
+                   "per seed and buys the cheapest affordable upgrade after each level)")
+        ->capture_default_str();
+    app.add_option("--economy", economyOut, "Markdown file: the economy tables (with --spend greedy)");
     app.add_flag("-q,--quiet", quiet, "No progress line");
     try {
         app.parse(argc, argv);
@@ -169,6 +177,14 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
             std::fprintf(stderr, "simulate: unknown bot %s (best, human, random)\n", b.c_str());
             return 2;
         }
+
+    if (!IsSpendPolicy(spend)) {
+        std::fprintf(stderr, "simulate: unknown spending policy %s (none, greedy)\n", spend.c_str());
+        return 2;
+    }
+    const std::string spender = "human";
+    if (spend == "greedy" && std::find(bots.begin(), bots.end(), spender) == bots.end())
+        bots.push_back(spender);  // the campaign's levels beside the same bot's without upgrades
 
     std::vector<RunPlan> plans;
     for (int level : levels)
@@ -211,6 +227,26 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
         std::fflush(stderr);
     };
     const std::vector<RunResult> results = RunAll(plans, jobs, progress);
+    std::vector<RunResult> campaignFailed;
+    std::string economyText, economyMarkdown;
+    if (spend == "greedy") {
+        const Economy economy = Economy::Load(assets + "/economy.json");
+        RunPlan base;
+        base.bot = spender;
+        base.assets = assets;
+        base.maxSeconds = maxSeconds;
+        base.sampleEvery = sampleEvery;
+        std::sort(levels.begin(), levels.end());
+        lastPercent = -1;
+        const std::vector<Campaign> campaigns =
+            PlayCampaigns(economy, levels, base, seeds, seedBase, jobs, progress);
+        economyText = FormatEconomy(economy, campaigns, results, spender, false);
+        economyMarkdown = FormatEconomy(economy, campaigns, results, spender, true);
+        for (const Campaign& c : campaigns)
+            for (const CampaignStep& step : c.steps)
+                if (step.run.outcome == "error" || step.run.outcome == "crash")
+                    campaignFailed.push_back(step.run);
+    }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const std::vector<Summary> summaries = Summarise(results, bots);
@@ -218,7 +254,11 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
     std::printf("%zu runs in %.1f s with %d jobs: %.1f runs/s; one run plays %.0fx faster than real time\n",
                 results.size(), elapsed, jobs, results.size() / std::max(elapsed, 1e-6),
                 gameSeconds / std::max(cpuSeconds, 1e-6));
+    if (!economyText.empty())
+        std::printf("\nEconomy (--spend greedy):%s", economyText.c_str());
     bool ok = true;
+    if (!economyOut.empty())
+        ok = WriteText(economyOut, economyMarkdown) && ok;
     if (!out.empty())
         ok = WriteText(out, FormatJson(summaries, results, sampleEvery)) && ok;
     if (!csv.empty())
@@ -230,8 +270,11 @@ int SimulateMain(int argc, char** argv, const std::string& defaultAssets) {
     int failures = 0;
     for (const Summary& s : summaries)
         failures += s.failures;
+    failures += static_cast<int>(campaignFailed.size());
+    std::vector<RunResult> all = results;
+    all.insert(all.end(), campaignFailed.begin(), campaignFailed.end());
     if (failures > 0) {
-        for (const RunResult& r : results)
+        for (const RunResult& r : all)
             if (r.outcome == "error" || r.outcome == "crash") {
                 std::fprintf(stderr, "simulate: level %d %s seed %llu: %s %s\n", r.level, r.bot.c_str(),
                              static_cast<unsigned long long>(r.seed), r.outcome.c_str(), r.error.c_str());
