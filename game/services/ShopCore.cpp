@@ -474,7 +474,16 @@ void ShopCore::ReadJournal() {
 }
 
 void ShopCore::Tick(float deltaTime) {
-    _time->UpdateFromMono(deltaTime);
+    // The detector stores the time on each of its ticks, and each store change rewrites the save
+    // file (in the browser, a mirror pass to IndexedDB too): twice a second is plenty to tell a
+    // suspend or the quit time, where every frame would be ten writes a second.
+    const std::int64_t now = Now();
+    if (!_detectorTicked || now < _lastDetectorTick ||
+        TimeService::TicksBetween(_lastDetectorTick, now) >= TimeService::TicksPerSecond / 2) {
+        _detectorTicked = true;
+        _lastDetectorTick = now;
+        _time->UpdateFromMono(deltaTime);
+    }
     ConfirmJournal();
 }
 

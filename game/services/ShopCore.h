@@ -109,7 +109,8 @@ class ShopCore final : public IMissingHandler {
     Reward AwayOffer() const;
     bool ClaimAway(bool doubled);
 
-    /// One frame: ticks the missing-time detector and drops journal entries the save file holds.
+    /// One frame: ticks the missing-time detector (when the clock has moved half a second or more, or
+    /// back, since its last tick) and drops journal entries the save file holds.
     void Tick(float deltaTime);
     /// Drops the journal entries the save file on disk already holds.
     void ConfirmJournal();
@@ -157,4 +158,6 @@ class ShopCore final : public IMissingHandler {
     std::unique_ptr<DailyDetector> _daily;
     std::vector<Entry> _journal;
     std::int64_t _nextSerial = 1;
+    bool _detectorTicked = false;
+    std::int64_t _lastDetectorTick = 0;
 };
