@@ -19,6 +19,7 @@
 #include "game/crowd/Player.h"
 #include "game/crowd/Ragdoll.h"
 #include "game/crowd/Splash.h"
+#include "game/crowd/UnitSkin.h"
 #include "game/framework/EffectSignal.h"
 #include "game/framework/InjectSignal.h"
 #include "game/framework/TargetGroupControllerSignal.h"
@@ -74,6 +75,7 @@ engine::Animator* Unit::GetAnimator() const {
 
 void Unit::Start() {
     Signal();
+    UnitSkin::Dress(*this);
     if (!_subscribed) {
         _subscribed = true;
         Player::OnLvlUp.Add(
@@ -188,14 +190,26 @@ void Unit::ComeIn() {
 void Unit::LvlUp(bool anim, engine::Vector2 scale, std::shared_ptr<engine::Material> material, int) {
     if (Gone() || CarriesEnemy())
         return;
-    if (engine::BodyRenderer* body = _skinnedMeshRenderer.Get())
-        body->SetSharedMaterial(std::move(material));
+    _givenMaterial = std::move(material);
+    _levelled = true;
+    ApplySkin();
     const engine::Vector3 resting(scale.y);
     if (!anim) {
         GetTransform()->SetLocalScale(resting);
         return;
     }
     StartRoutine(LvlUpRoutine(scale));
+}
+
+void Unit::ApplySkin() {
+    engine::BodyRenderer* body = _skinnedMeshRenderer.Get();
+    if (!body)
+        return;
+    if (!_givenMaterial && !_levelled)
+        _givenMaterial = body->GetSharedMaterial();
+    std::shared_ptr<engine::Material> wear = UnitSkin::BodyFor(_givenMaterial, _levelled);
+    if (wear != body->GetSharedMaterial())
+        body->SetSharedMaterial(std::move(wear));
 }
 
 engine::Routine Unit::LvlUpRoutine(engine::Vector2 scale) {

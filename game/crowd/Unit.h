@@ -97,7 +97,10 @@ class Unit : public engine::Behaviour {
     InjectSignal* Signal();
 
   private:
+    friend class UnitSkin;
     engine::Routine LvlUpRoutine(engine::Vector2 scale);
+    /// Draws the body with the crowd's skin over the material it was last given.
+    void ApplySkin();
     void OnLvlUpEvent(int hp, engine::Vector2 scale, std::shared_ptr<engine::Material> material);
     void Die(bool showAmountOfPoints, bool createSplash);
     bool CarriesEnemy() const;
@@ -124,4 +127,7 @@ class Unit : public engine::Behaviour {
     bool _isDied = false;
     bool _isCollision = false;
     bool _subscribed = false;
+    bool _levelled = false;
+    /// The material the scene or the last level-up gave the body, before the skin.
+    std::shared_ptr<engine::Material> _givenMaterial;
 };

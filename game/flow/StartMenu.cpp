@@ -1,5 +1,7 @@
 #include "game/flow/StartMenu.h"
 
+#include <utility>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/fx/Tween.h"
@@ -24,7 +26,17 @@ engine::Routine StartMenu::Opening() {
 }
 
 void StartMenu::Update() {
-    if (IsTap && engine::Input::PointerUp() && !UiHelper::IsOnUi())
+    if (!IsTap)
+        return;
+    // A tap belongs to the menu's own controls (the shop button, a panel over the menu) when it
+    // is pressed or released over UI: a control that hides itself on release would otherwise
+    // leave the road under the pointer and start the level with the same tap.
+    if (engine::Input::PointerDown())
+        _pressOnUi = UiHelper::IsOnUi();
+    if (!engine::Input::PointerUp())
+        return;
+    const bool pressOnUi = std::exchange(_pressOnUi, false);
+    if (!pressOnUi && !UiHelper::IsOnUi())
         OnClick();
 }
 

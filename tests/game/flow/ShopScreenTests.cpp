@@ -1,0 +1,231 @@
+// The shop on an offscreen render, driven by pointer input from the start menu: opening it from
+// its button, buying an upgrade and a skin, the look of a button that cannot be afforded, and the
+// skin on the crowd behind it, checked by pixels in a portrait and a landscape window. Skips where
+// no GL context can be made.
+#include <cstdlib>
+#include <functional>
+
+#include "FlowFixtures.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
+#include "engine/gl/Bitmap.h"
+#include "engine/gl/Context.h"
+#include "engine/gl/SceneRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/crowd/Unit.h"
+#include "game/crowd/UnitSkin.h"
+#include "game/flow/StartMenu.h"
+#include "game/framework/MonoDI.h"
+#include "game/framework/SignalBus.h"
+#include "game/services/MoneySystem.h"
+#include "game/services/ShopSystem.h"
+#include "game/ui/ShopRow.h"
+#include "game/ui/ShopView.h"
+
+namespace flowtest {
+namespace {
+
+using engine::Rect;
+using engine::Vector2;
+
+constexpr const char* kLevel = R"(
+    {"prefab": "prefabs/LevelUi.json", "name": "LevelUi"},
+    {"name": "Main Camera", "position": [0, 5, -7], "rotation": [30, 0, 0],
+     "components": [{"type": "engine::Camera", "fields": {"isMainCamera": true}}]},
+    {"name": "Directional Light", "rotation": [50, -30, 0]},
+    {"name": "Track", "position": [0, -0.05, 48], "scale": [6, 0.1, 110],
+     "components": [{"type": "engine::MeshFilter", "fields": {"mesh": "Cube"}},
+                    {"type": "engine::MeshRenderer", "fields": {"material": "Track"}}]},
+    {"id": "crowd", "prefab": "prefabs/Crowd.json", "name": "Crowd"})";
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Starts {
+    int count = 0;
+    void On(const StartMenu::OnStartLevel&) { ++count; }
+};
+
+struct Window {
+    int width, height;
+    const char* name;
+};
+
+class ShopScreenTest : public FlowTest, public ::testing::WithParamInterface<Window> {
+  protected:
+    void SetUp() override {
+        if (!context.Create(GetParam().width, GetParam().height))
+            GTEST_SKIP() << "no offscreen GL context on this machine: " << context.Error();
+    }
+    void TearDown() override {
+        if (world)
+            world->GetSystem<engine::gl::SceneRenderer>().ReleaseGl();
+        world.reset();
+    }
+    void Open(int money) {
+        engine::Prefs::SetInt("PlayerMoney", money);
+        MakeWorld({ServicesScene(), ServicesScene(kLevel), ServicesScene(kLevel)});
+        world->GetSystem<engine::gl::SceneRenderer>();
+        Enter(1);
+        MonoDI::Instance()->GetSignalBus().Sub(&starts, &Starts::On);
+        Frame(2);
+        shop = Find<ShopView>();
+        ASSERT_NE(shop, nullptr);
+    }
+    engine::GameObject* Object(const std::string& path) const {
+        engine::Transform* t = world->Find("LevelUi")->GetTransform()->Find(path);
+        EXPECT_NE(t, nullptr) << path;
+        return t ? t->GetGameObject() : nullptr;
+    }
+    Rect ScreenRect(const std::string& path) const {
+        return Object(path)->GetComponent<engine::RectTransform>()->GetScreenRect();
+    }
+    std::string Label(const std::string& path) const {
+        return Object(path)->GetComponentInChildren<engine::Text>(true)->GetText();
+    }
+    void Tap(Vector2 p) {
+        input->Press(p);
+        Frame();
+        input->Release();
+        Frame();
+    }
+    void TapOn(const std::string& path) { Tap(ScreenRect(path).Center()); }
+    double Share(const engine::gl::Bitmap& img, const Rect& r, const std::function<bool(Rgb)>& match) const {
+        int in = 0, hit = 0;
+        for (int y = static_cast<int>(r.y) + 1; y < static_cast<int>(r.y + r.height) - 1; ++y)
+            for (int x = static_cast<int>(r.x) + 1; x < static_cast<int>(r.x + r.width) - 1; ++x) {
+                if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+                    continue;
+                const std::uint8_t* p =
+                    &img.rgba[(static_cast<std::size_t>(img.height - 1 - y) * img.width + x) * 4];
+                ++in;
+                hit += match({p[0], p[1], p[2]});
+            }
+        return in ? static_cast<double>(hit) / in : 0;
+    }
+    void Keep(const std::string& name) {
+        if (const char* dir = std::getenv("SWL_SCREENSHOT_DIR"))
+            context.WritePng(std::string(dir) + "/" + GetParam().name + "-" + name + ".png");
+    }
+    int Money() const { return engine::Prefs::GetInt("PlayerMoney", 0); }
+
+    engine::gl::OffscreenContext context;
+    ShopView* shop = nullptr;
+    Starts starts;
+};
+
+bool Green(Rgb c) {
+    return c.g > 150 && c.r < 120 && c.b < 150;
+}
+bool Grey(Rgb c) {
+    return c.r > 170 && c.r < 210 && c.g > 175 && c.g < 215 && c.b > 185 && c.b < 225;
+}
+bool White(Rgb c) {
+    return c.r > 235 && c.g > 235 && c.b > 235;
+}
+
+const std::string kCard = "Shop/ShopPanel/Card/";
+const std::string kBuyStartCrowd = kCard + "StartCrowd/BuyHolder/Buy";
+
+TEST_P(ShopScreenTest, TheShopOpensFromTheMenuBuysAnUpgradeAndASkinAndClosesBackToIt) {
+    Open(0);
+    Keep("menu");
+    engine::gl::Bitmap menu = context.ReadPixels();
+    EXPECT_GT(Share(menu, ScreenRect("Shop/ShopButtonHolder/ShopButton"),
+                    [](Rgb c) { return c.r > 200 && c.g > 120 && c.b < 90; }),
+              0.5);
+    TapOn("Shop/ShopButtonHolder/ShopButton");
+    Frame(2);
+    ASSERT_TRUE(shop->IsOpen());
+    EXPECT_EQ(starts.count, 0);  // the shop button is the menu's own: the level waits
+    Keep("shop-poor");
+    engine::gl::Bitmap poor = context.ReadPixels();
+    EXPECT_GT(Share(poor, ScreenRect("Shop/ShopPanel/Card"), White), 0.45);
+    // Nothing can be afforded: the buttons are grey and say what is missing.
+    EXPECT_GT(Share(poor, ScreenRect(kBuyStartCrowd), Grey), 0.5);
+    auto* system = Find<ShopSystem>();
+    EXPECT_EQ(Label(kBuyStartCrowd), "NEED $" + std::to_string(system->NextPrice(UpgradeKind::StartCrowd)));
+    TapOn(kBuyStartCrowd);
+    Frame(2);
+    EXPECT_EQ(system->Level(UpgradeKind::StartCrowd), 0);
+
+    // Money arrives (as a won level pays it): the buttons turn green, and a purchase counts the
+    // shown money down to what is left and writes the new level.
+    TapOn(kCard + "CloseHolder");
+    Frame(2);
+    EXPECT_FALSE(shop->IsOpen());
+    EXPECT_EQ(starts.count, 0);
+    Find<MoneySystem>()->Add(5000);
+    TapOn("Shop/ShopButtonHolder/ShopButton");
+    Frame(2);
+    Keep("shop-rich");
+    EXPECT_GT(Share(context.ReadPixels(), ScreenRect(kBuyStartCrowd), Green), 0.5);
+    const int price = system->NextPrice(UpgradeKind::StartCrowd);
+    EXPECT_EQ(Label(kBuyStartCrowd), "$" + std::to_string(price));
+    TapOn(kBuyStartCrowd);
+    Frame(3);
+    EXPECT_EQ(system->Level(UpgradeKind::StartCrowd), 1);
+    EXPECT_EQ(Money(), 5000 - price);
+    EXPECT_GT(shop->ShownMoney(), Money());  // still counting down
+    EXPECT_EQ(Label(kCard + "StartCrowd/Level"),
+              "Level 1 / " + std::to_string(system->MaxLevel(UpgradeKind::StartCrowd)));
+    Frame(60);
+    EXPECT_EQ(shop->ShownMoney(), Money());
+    EXPECT_EQ(Label(kCard + "Money/Amount"), std::to_string(Money()));
+
+    // A skin: picked in the grid, shown in the preview, bought and worn by the crowd behind.
+    int pick = -1;
+    for (std::size_t i = 1; i < system->Skins().size(); ++i)
+        if (system->IsUnlocked(system->Skins()[i].id) && system->Skins()[i].price > 0) {
+            pick = static_cast<int>(i);
+            break;
+        }
+    ASSERT_GE(pick, 1);
+    const SkinDef skin = system->Skins()[static_cast<std::size_t>(pick)];
+    TapOn(kCard + "Grid/Skin" + std::to_string(pick));
+    Frame(2);
+    EXPECT_EQ(shop->Selected(), pick);
+    EXPECT_EQ(Label(kCard + "SkinButtonHolder/SkinButton"), "BUY $" + std::to_string(skin.price));
+    const int before = Money();
+    TapOn(kCard + "SkinButtonHolder/SkinButton");
+    Frame(2);
+    EXPECT_TRUE(system->Owns(skin.id));
+    EXPECT_EQ(system->Chosen().id, skin.id);
+    EXPECT_EQ(Money(), before - skin.price);
+    Frame(60);
+    Keep("shop-skin");
+    engine::gl::Bitmap bought = context.ReadPixels();
+    const Rect torso = ScreenRect(kCard + "Preview/Figure/Body/Torso");
+    const auto near = [&](Rgb c) {
+        return std::abs(c.r - skin.primary.x * 255) < 30 && std::abs(c.g - skin.primary.y * 255) < 30 &&
+               std::abs(c.b - skin.primary.z * 255) < 30;
+    };
+    EXPECT_GT(Share(bought, torso, near), 0.6);
+    for (Unit* u : world->FindObjectsOfType<Unit>()) {
+        auto* body = u->GetGameObject()->GetComponent<engine::BodyRenderer>();
+        ASSERT_NE(body, nullptr);
+        const engine::Color c = body->GetSharedMaterial()->GetColor();
+        EXPECT_NEAR(c.r, skin.primary.x, 1e-4);
+        EXPECT_NEAR(c.g, skin.primary.y, 1e-4);
+    }
+
+    // Closed, the menu is back; a tap on the road starts the level.
+    TapOn(kCard + "CloseHolder");
+    Frame(2);
+    Keep("menu-after");
+    EXPECT_EQ(starts.count, 0);
+    Tap({GetParam().width * 0.5f, GetParam().height * 0.5f});
+    Frame(15);
+    EXPECT_EQ(starts.count, 1);
+    EXPECT_FALSE(Object("Shop/ShopButtonHolder")->ActiveInHierarchy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShopScreenTest,
+                         ::testing::Values(Window{720, 1280, "portrait"}, Window{1280, 720, "landscape"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowtest
