@@ -47,6 +47,10 @@ const std::map<std::string, std::vector<HatPiece>>& Shapes() {
         {"horns",
          {{PrimitiveMesh::Capsule, {0.055f, 0.11f, 0}, {0.03f, 0.03f, 0.03f}, {0, 0, -30}},
           {PrimitiveMesh::Capsule, {-0.055f, 0.11f, 0}, {0.03f, 0.03f, 0.03f}, {0, 0, 30}}}},
+        // A head band with its tail at the back.
+        {"band",
+         {{PrimitiveMesh::Cylinder, {0, 0.055f, 0}, {0.162f, 0.018f, 0.162f}},
+          {PrimitiveMesh::Cube, {0.02f, 0.04f, -0.08f}, {0.02f, 0.05f, 0.015f}, {0, 0, -20}}}},
         // A bow on top.
         {"bow",
          {{PrimitiveMesh::Sphere, {0.035f, 0.11f, 0}, {0.06f, 0.04f, 0.03f}},

@@ -33,6 +33,8 @@ FlowTest::FlowTest() {
     for (const char* sub : {"prefabs", "materials", "animations"})
         fs::copy(testsupport::SourcePath(std::string("assets/") + sub), assets + "/" + sub,
                  fs::copy_options::recursive);
+    // The shop's numbers: without them it has nothing to sell.
+    fs::copy(testsupport::SourcePath("assets/economy.json"), assets + "/economy.json");
     engine::Prefs::SetDirectory(dir + "/prefs");
     engine::ServiceEventLog::SetFilePath(dir + "/service-events.jsonl");
     engine::ServiceEventLog::Clear();

@@ -149,6 +149,31 @@ TEST_F(ScreensTest, ATapOverUiDoesNotStartTheLevel) {
     EXPECT_EQ(starts.count, 1);
 }
 
+// The menu's own controls take their taps: a tap pressed or released over UI (the shop button)
+// does not start the level, so the shop's close button cannot start it either.
+TEST_F(ScreensTest, ATapThatBeginsOrEndsOverTheShopButtonDoesNotStartTheLevel) {
+    struct Case {
+        bool pressOnButton, releaseOnButton;
+        int starts;
+    };
+    for (const Case c :
+         {Case{false, false, 1}, Case{true, false, 0}, Case{false, true, 0}, Case{true, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.pressOnButton << c.releaseOnButton);
+        Play();
+        Frame();
+        const Vector2 button = CentreOf("ShopButton");
+        input->MoveTo(c.pressOnButton ? button : middle);
+        Press(c.pressOnButton ? button : middle);
+        input->MoveTo(c.releaseOnButton ? button : middle);
+        Frame();
+        Release();
+        Frame(15);
+        EXPECT_EQ(starts.count, c.starts);
+        starts.count = 0;
+        world.reset();
+    }
+}
+
 TEST_F(ScreensTest, WithoutTapStartsOnlyAControlWiredToOnClick) {
     Play();
     auto* menu = Find<StartMenu>();

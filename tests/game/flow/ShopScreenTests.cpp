@@ -54,6 +54,10 @@ struct Window {
     const char* name;
 };
 
+void PrintTo(const Window& w, std::ostream* os) {
+    *os << w.name << " " << w.width << "x" << w.height;
+}
+
 class ShopScreenTest : public FlowTest, public ::testing::WithParamInterface<Window> {
   protected:
     void SetUp() override {
