@@ -26,6 +26,9 @@
 namespace uitest {
 namespace {
 
+/// Farther than this is a move; less is the rounding of a pose set again to the same place.
+constexpr float kStill = 1e-4f;
+
 /// Where every object of the world stands (UI elements aside), and the game's clock.
 struct Pose {
     std::vector<engine::Vector3> positions;
@@ -71,7 +74,7 @@ TEST_F(SettingsPause, TheOpenPanelHoldsTheRunWhileItsSwitchesWorkAndClosingGoesO
         ASSERT_TRUE(settings->IsOpen());
         const Pose paused = Pose::Of(*world);
         Frame(30);
-        EXPECT_EQ(Pose::Of(*world).MovedSince(paused), 0.0f) << "the run goes on under the panel";
+        EXPECT_LT(Pose::Of(*world).MovedSince(paused), kStill) << "the run goes on under the panel";
         EXPECT_EQ(world->GetTime().time, paused.time);
 
         // Both switches answer while the clock stands still; the panel stays open.
@@ -91,7 +94,7 @@ TEST_F(SettingsPause, TheOpenPanelHoldsTheRunWhileItsSwitchesWorkAndClosingGoesO
             input->MoveTo(from + engine::Vector2(static_cast<float>(i) * w / 120.0f, 0));
             Frame();
         }
-        EXPECT_EQ(Pose::Of(*world).MovedSince(paused), 0.0f) << "a drag moved the world under the panel";
+        EXPECT_LT(Pose::Of(*world).MovedSince(paused), kStill) << "a drag moved the world under the panel";
         EXPECT_EQ(pc->GetCountUnits(), paused.units);
 
         // Its release over the world closes the panel, and the run goes on.
@@ -168,7 +171,7 @@ TEST_F(SettingsPause, AJumpATurnAndAFightStandStillUnderThePanel) {
         settings->OpenView();
         const Pose paused = Pose::Of(*world);
         Frame(45);
-        EXPECT_EQ(Pose::Of(*world).MovedSince(paused), 0.0f);
+        EXPECT_LT(Pose::Of(*world).MovedSince(paused), kStill);
         EXPECT_EQ(Pose::Of(*world).units, paused.units);
         settings->CloseView();
         engine::Input::SetSource(bot);

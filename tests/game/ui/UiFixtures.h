@@ -15,7 +15,7 @@
 namespace uitest {
 
 class LevelTest : public ::testing::Test {
-  protected:
+  public:
     LevelTest();
     ~LevelTest() override;
 
