@@ -12,6 +12,8 @@
 namespace {
 
 const std::string kMoneyKey = "PlayerMoney";
+// Far more purchases than a player makes; a serial beyond it comes from damaged data.
+constexpr std::int64_t kMaxSerial = 1'000'000'000'000;
 
 // Reads nothing and keeps nothing: the store of a shop whose file cannot be read, so that it never
 // overwrites a file it could not understand.
@@ -411,6 +413,12 @@ void ShopCore::Record(const Entry& e) {
 
 void ShopCore::Settle() {
     ReadJournal();
+    const std::int64_t applied = _store->GetLong(Ids::Applied, 0);
+    if (applied < 0 || applied > kMaxSerial) {
+        // A damaged file: a mark this high would make every later purchase look recorded already.
+        engine::Log::Errorf("Shop: the save file's journal mark {} is damaged; starting it again", applied);
+        _store->SaveLong(Ids::Applied, 0);
+    }
     _nextSerial = std::max<std::int64_t>(_nextSerial, _store->GetLong(Ids::Applied, 0) + 1);
     for (Entry& e : _journal) {
         _nextSerial = std::max(_nextSerial, e.serial + 1);
@@ -461,7 +469,8 @@ void ShopCore::ReadJournal() {
         std::int64_t paid = 0;
         const bool ok = f.size() == 6 && ToInt64(f[0], e.serial) && f[1].size() == 1 &&
                         std::string("USDA").find(f[1][0]) != std::string::npos && ToInt64(f[3], e.money) &&
-                        ToInt64(f[4], e.before) && ToInt64(f[5], paid) && e.serial > 0;
+                        ToInt64(f[4], e.before) && ToInt64(f[5], paid) && e.serial > 0 &&
+                        e.serial <= kMaxSerial;
         if (!ok) {
             engine::Log::Errorf("Shop: a damaged journal entry is left out: {}", part);
             continue;

@@ -382,6 +382,15 @@ TEST_F(ShopTest, APurchaseStaysInTheJournalUntilTheSaveFileHoldsIt) {
     EXPECT_FALSE(engine::Prefs::HasKey(ShopCore::JournalPrefsKey));
 }
 
+TEST_F(ShopTest, ADamagedJournalMarkInTheSaveFileDoesNotHideLaterPurchases) {
+    Open().Store().SaveLong(ShopCore::Ids::Applied, std::int64_t{1} << 62);
+    SetMoney(100);
+    ShopCore& shop = Restart();
+    ASSERT_TRUE(shop.Buy(UpgradeKind::StartCrowd));
+    EXPECT_EQ(Restart().Level(UpgradeKind::StartCrowd), 1);
+    EXPECT_EQ(Money(), 0);
+}
+
 // ---- Bad data ----
 
 struct BadDataCase {
