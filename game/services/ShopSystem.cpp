@@ -1,5 +1,7 @@
 #include "game/services/ShopSystem.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/core/Assets.h"
@@ -15,11 +17,13 @@ namespace {
 struct Run {
     std::unique_ptr<ShopCore> core;
     std::string savePath, economyPath;
-    TimeService::Clock clock = &TimeService::LocalNow;
+    TimeService::Clock clock;
 };
 
+TimeService::LocalDateTime ShiftedNow();
+
 Run& TheRun() {
-    static Run run;
+    static Run run{nullptr, {}, {}, &ShiftedNow};
     return run;
 }
 
@@ -82,12 +86,38 @@ void ShopSystem::CloseRun() {
 }
 
 void ShopSystem::SetClock(TimeService::Clock clock) {
-    TheRun().clock = clock ? std::move(clock) : TimeService::Clock(&TimeService::LocalNow);
+    TheRun().clock = clock ? std::move(clock) : TimeService::Clock(&ShiftedNow);
 }
 
 TimeService::LocalDateTime ShopSystem::Now() {
     return TheRun().clock();
 }
+
+namespace {
+
+// SWL_SHOP_CLOCK_SHIFT=HOURS moves the shop's clock, to try tomorrow's reward or a long absence
+// today; it is no different from setting the machine's clock, which the rules already withstand.
+TimeService::LocalDateTime ShiftedNow() {
+    static const double hours = [] {
+        const char* text = std::getenv("SWL_SHOP_CLOCK_SHIFT");
+        if (!text || !*text)
+            return 0.0;
+        char* end = nullptr;
+        const double h = std::strtod(text, &end);
+        if (end == text || *end || !std::isfinite(h) || std::abs(h) > 24.0 * 366 * 10) {
+            engine::Log::Warningf(
+                "SWL_SHOP_CLOCK_SHIFT={} is not a number of hours within ten years; ignored", text);
+            return 0.0;
+        }
+        engine::Log::Infof("Shop: the clock is shifted by {} hours (SWL_SHOP_CLOCK_SHIFT)", h);
+        return h;
+    }();
+    const auto shift =
+        TimeService::Ticks(static_cast<std::int64_t>(hours * 3600.0 * TimeService::TicksPerSecond));
+    return TimeService::LocalNow() + shift;
+}
+
+}  // namespace
 
 void ShopSystem::Awake() {
     Wired();
