@@ -1,12 +1,15 @@
 #pragma once
 // One level-end panel (success or fail): hidden from the start, shown once with the level caption
-// and, on the success panel, the earnings; its button raises _onPress.
+// and, on the success panel, the earnings; its button raises _onPress. A success panel with a
+// double button offers "×2": a rewarded ad, then the level's payout once more (once only).
 #include "engine/core/Reflect.h"
 #include "engine/ui/EventList.h"
 #include "engine/ui/Graphic.h"
 #include "game/framework/InjectedMono.h"
 
+class AdsSystem;
 class CountUpText;
+class ShopSystem;
 
 class FinishView : public InjectedMono {
     SWL_REFLECT(FinishView);
@@ -18,6 +21,9 @@ class FinishView : public InjectedMono {
     void Show(bool showEarn, int amountEarn);
     /// Wired to the panel's button.
     void OnCollect();
+    /// Wired to the double button: shows an ad and, when it completed, pays the level's payout
+    /// again and counts the earnings up to the doubled amount.
+    void OnDouble();
 
     bool IsShown() const;
     engine::GameObject* View() const { return _view.Get(); }
@@ -29,4 +35,10 @@ class FinishView : public InjectedMono {
     engine::Ref<engine::GameObject> _view;
     engine::EventList _onPress;
     engine::Ref<CountUpText> _earnCounter;
+    /// The double button's object (success panel only); shown while the double is on offer.
+    engine::Ref<engine::GameObject> _double;
+    engine::Ref<AdsSystem> _ads;
+    engine::Ref<ShopSystem> _shop;
+    int _earned = 0;
+    bool _doubling = false;
 };

@@ -21,6 +21,15 @@ std::string MoneyText::Format(int amount, int abbreviateFrom) {
 }
 
 void MoneyText::OnSyncStart() {
-    if (_text && _money)
-        _text->SetText(Format(_money->PlayerMoney(), _abbreviateFrom));
+    if (!_text || !_money)
+        return;
+    _written = _money->PlayerMoney();
+    _text->SetText(Format(_written, _abbreviateFrom));
+}
+
+void MoneyText::Update() {
+    if (!_text || !_money || _money->PlayerMoney() == _written)
+        return;
+    _written = _money->PlayerMoney();
+    _text->SetText(Format(_written, _abbreviateFrom));
 }

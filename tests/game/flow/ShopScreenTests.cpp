@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/crowd/Unit.h"
 #include "game/crowd/UnitSkin.h"
+#include "game/flow/FinishLevelHandler.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
@@ -68,6 +69,7 @@ class ShopScreenTest : public FlowTest, public ::testing::WithParamInterface<Win
         if (world)
             world->GetSystem<engine::gl::SceneRenderer>().ReleaseGl();
         world.reset();
+        ShopSystem::CloseRun();
     }
     void Open(int money) {
         engine::Prefs::SetInt("PlayerMoney", money);
@@ -225,6 +227,47 @@ TEST_P(ShopScreenTest, TheShopOpensFromTheMenuBuysAnUpgradeAndASkinAndClosesBack
     Frame(15);
     EXPECT_EQ(starts.count, 1);
     EXPECT_FALSE(Object("Shop/ShopButtonHolder")->ActiveInHierarchy());
+}
+
+bool Purple(Rgb c) {
+    return c.r > 110 && c.r < 170 && c.g > 60 && c.g < 120 && c.b > 210;
+}
+
+// The day's reward waits on the start menu in the upper half (the road below still starts the
+// level); "×2" doubles it; the win panel offers its own "×2" under the earnings.
+TEST_P(ShopScreenTest, TheDailyRewardAndTheWinPanelOfferADouble) {
+    Open(0);
+    const std::string card = "Rewards/RewardView/Card/";
+    Keep("daily");
+    engine::gl::Bitmap daily = context.ReadPixels();
+    EXPECT_GT(Share(daily, ScreenRect("Rewards/RewardView/Card"), White), 0.45);
+    EXPECT_GT(Share(daily, ScreenRect(card + "Buttons/CollectHolder/Collect"), Green), 0.5);
+    EXPECT_GT(Share(daily, ScreenRect(card + "Buttons/DoubleHolder/Double"), Purple), 0.5);
+    // The card stays clear of the middle of the screen, where a tap starts the level.
+    EXPECT_GT(ScreenRect("Rewards/RewardView/Card").y, GetParam().height * 0.6f);
+    const int offer = Find<ShopSystem>()->DailyOffer().amount;
+    TapOn(card + "Buttons/DoubleHolder/Double");
+    Frame(2);
+    EXPECT_EQ(Money(), 2 * offer);
+    Keep("daily-doubled");
+    Frame(60);
+
+    Tap({GetParam().width * 0.5f, GetParam().height * 0.3f});
+    Frame(15);
+    ASSERT_EQ(starts.count, 1);
+    MonoDI::Instance()->GetSignalBus().Fire(FinishLevelHandler::FinishSignal(true, 150, true));
+    Frame(60 * 2 + 70);
+    Keep("win-double");
+    const std::string win = "EndPanels/Success/SuccessView/Card/";
+    engine::gl::Bitmap panel = context.ReadPixels();
+    EXPECT_GT(Share(panel, ScreenRect(win + "DoubleHolder/Double"), Purple), 0.5);
+    EXPECT_GT(Share(panel, ScreenRect(win + "SuccessButtonHolder/SuccessButton"), Green), 0.5);
+    const int before = Money();
+    TapOn(win + "DoubleHolder/Double");
+    Frame(60);
+    EXPECT_EQ(Money(), before + 150);
+    Keep("win-doubled");
+    EXPECT_LT(Share(context.ReadPixels(), ScreenRect(win + "DoubleHolder/Double"), Purple), 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShopScreenTest,
