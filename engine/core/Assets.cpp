@@ -91,8 +91,16 @@ GameObject* Assets::GetPrefab(const std::string& path, std::string& error) {
         prefabProblems_[path] = error;
     }
     GameObject* raw = root.get();
+    templateObjects_ += ObjectCount(*raw);
     prefabs_[path] = std::move(root);
     return raw;
+}
+
+std::size_t Assets::ObjectCount(const GameObject& root) {
+    std::size_t n = 1;
+    for (const auto& child : root.Children())
+        n += ObjectCount(*child);
+    return n;
 }
 
 std::string Assets::PrefabPath(const GameObject* root) const {

@@ -38,6 +38,10 @@ class Assets {
     /// it cannot be loaded (errors name the file, the JSON path and the reason). A template loaded
     /// with damage is returned with `error` set to its first error, on every call.
     GameObject* GetPrefab(const std::string& path, std::string& error);
+    /// How many objects a clone of this tree makes (the root and everything under it).
+    static std::size_t ObjectCount(const GameObject& root);
+    /// Objects held by all the templates loaded so far (see kMaxTemplateObjects).
+    std::size_t TemplateObjects() const { return templateObjects_; }
     /// Path of a loaded template, empty if the object is not a template root.
     std::string PrefabPath(const GameObject* root) const;
 
@@ -94,7 +98,10 @@ class Assets {
     static std::unordered_map<const void*, std::string>& Names();
     std::shared_ptr<void> GetErased(std::type_index type, const Json& value, std::string& error);
     std::unordered_map<const void*, std::vector<std::string>> problems_;
-    std::unordered_map<std::string, std::string> prefabProblems_;  // first error of a damaged template
+    std::unordered_map<std::string, std::string> prefabProblems_;
+    std::size_t templateObjects_ = 0;
+    std::unordered_map<std::string, std::size_t>
+        objectCounts_;  // objects a file would make, by path  // first error of a damaged template
 
     std::string root_;
     std::unordered_map<std::pair<std::type_index, std::string>, std::shared_ptr<void>, KeyHash> cache_;

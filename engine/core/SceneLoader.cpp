@@ -120,6 +120,62 @@ std::string IdKey(const Json& id) {
 
 // The JSON path of what is being read lives in the context as a stack of segments, pushed and
 // popped around each step; it is joined into a text only for an error.
+namespace {
+/// Reads a data file of the asset folder; false with the reason when it cannot.
+bool ReadAssetFile(Assets& assets, const std::string& path, std::string& text, std::string& why) {
+    const std::string full = assets.Resolve(path);
+    if (full.empty()) {
+        why = "not a path inside the asset folder";
+        return false;
+    }
+    return ReadTextFile(full, text, &why);
+}
+
+std::size_t AddCapped(std::size_t a, std::size_t b) {
+    return a > kMaxTemplateObjects || b > kMaxTemplateObjects ? kMaxTemplateObjects + 1
+                                                              : std::min(a + b, kMaxTemplateObjects + 1);
+}
+
+}  // namespace
+
+/// How many objects a file's object data would make, read from the data alone (nothing is built).
+/// Unreadable parts count as one object: the build reports them.
+std::size_t SceneLoader::CountObjects(Assets& assets, const Json& j, int depth) {
+    if (!j.is_object())
+        return 0;
+    std::size_t n = 1;
+    if (auto p = j.find("prefab"); p != j.end() && p->is_string())
+        n = CountPrefabObjects(assets, p->get<std::string>(), depth + 1);
+    if (auto c = j.find("children"); c != j.end() && c->is_array())
+        for (const Json& child : *c)
+            n = AddCapped(n, CountObjects(assets, child, depth));
+    return n;
+}
+
+std::size_t SceneLoader::CountPrefabObjects(Assets& assets, const std::string& path, int depth) {
+    if (auto it = assets.objectCounts_.find(path); it != assets.objectCounts_.end())
+        return it->second;
+    if (depth > static_cast<int>(Assets::kMaxPrefabNesting))
+        return 1;  // a cycle or a nesting too deep: the build refuses it with its own error
+    // Counted once per file: a file met again inside itself (a cycle, which the build refuses)
+    // reads as this placeholder instead of recursing.
+    assets.objectCounts_[path] = 1;
+    std::string text, why;
+    Json doc;
+    std::size_t n = 1;
+    if (ReadAssetFile(assets, path, text, why)) {
+        try {
+            doc = Json::parse(text);
+        } catch (const std::exception&) {
+            doc = nullptr;
+        }
+        if (doc.is_object() && doc.contains("root"))
+            n = std::max<std::size_t>(1, CountObjects(assets, doc["root"], depth));
+    }
+    assets.objectCounts_[path] = n;
+    return n;
+}
+
 struct SceneLoader::Impl : RefResolver {
     Impl(Assets& a, std::string f) : assets(a), file(f), ctx(f, &a, this) {}
 
@@ -134,6 +190,30 @@ struct SceneLoader::Impl : RefResolver {
     };
     std::vector<PendingFields> pending;
     GameObject* selfRoot = nullptr;
+    // Objects this file has made so far, templates' clones included: checked before each object is
+    // made, so that a file cannot multiply pre-built objects into more than memory holds.
+    std::size_t objects = 0;
+    bool overBudget = false;
+    bool buildingTemplate = false;
+
+    /// Reserves room for `count` more objects; false (with one error for the file) past the limit.
+    bool Reserve(std::size_t count) {
+        const bool fits =
+            count <= kMaxObjectsPerFile - objects &&
+            (!buildingTemplate || assets.TemplateObjects() + objects + count <= kMaxTemplateObjects);
+        if (!overBudget && fits) {
+            objects += count;
+            return true;
+        }
+        if (!overBudget)
+            ctx.Error(buildingTemplate && count <= kMaxObjectsPerFile - objects
+                          ? "the pre-built objects loaded would hold more than " +
+                                std::to_string(kMaxTemplateObjects) + " objects in all"
+                          : "this file would make more than " + std::to_string(kMaxObjectsPerFile) +
+                                " objects (pre-built objects placed inside each other multiply)");
+        overBudget = true;
+        return false;
+    }
 
     /// An error at a segment below the current path ("" for the current path itself).
     void ErrorAt(const char* segment, const std::string& reason) {
@@ -214,9 +294,13 @@ struct SceneLoader::Impl : RefResolver {
                 ErrorAt("prefab", error);  // a damaged template still places
             if (!tmpl)
                 return nullptr;
+            if (!Reserve(Assets::ObjectCount(*tmpl)))
+                return nullptr;
             Cloner cloner;
             go = cloner.CloneDetached(*tmpl);
         } else {
+            if (!Reserve(1))
+                return nullptr;
             go.reset(new GameObject("GameObject"));
         }
         go->building_ = true;
@@ -425,18 +509,6 @@ std::string ReadContext::Path() const {
     return p.empty() ? "/" : p;
 }
 
-namespace {
-/// Reads a data file of the asset folder; false with the reason when it cannot.
-bool ReadAssetFile(Assets& assets, const std::string& path, std::string& text, std::string& why) {
-    const std::string full = assets.Resolve(path);
-    if (full.empty()) {
-        why = "not a path inside the asset folder";
-        return false;
-    }
-    return ReadTextFile(full, text, &why);
-}
-}  // namespace
-
 bool SceneLoader::LoadScene(const std::string& path, Scene& scene) {
     std::string text, why;
     if (IsGeneratedSceneEntry(path)) {
@@ -464,12 +536,26 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
     if (ParseJson(text, doc, impl.ctx)) {
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
             impl.ctx.Error("a scene file is an object with an \"objects\" array");
+        } else if (std::size_t n =
+                       [&] {
+                           std::size_t total = 0;
+                           for (const Json& o : doc["objects"])
+                               total = AddCapped(total, CountObjects(assets_, o, 0));
+                           return total;
+                       }();
+                   n > kMaxObjectsPerFile) {
+            impl.ctx.Error("this scene would make more than " + std::to_string(kMaxObjectsPerFile) +
+                           " objects (pre-built objects placed inside each other multiply)");
         } else {
             impl.EachOf(doc, "objects", [&](const Json& o) {
                 if (auto go = impl.Build(o))
                     roots.push_back(std::move(go));
             });
-            impl.ReadFields();
+            // A scene cut off at the object limit would play as a broken level: none of it runs.
+            if (impl.overBudget)
+                roots.clear();
+            else
+                impl.ReadFields();
         }
     }
     std::vector<Ref<GameObject>> added;
@@ -494,6 +580,7 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
 
 std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
     Impl impl(assets_, path);
+    impl.buildingTemplate = true;
     std::string text, why;
     if (!ReadAssetFile(assets_, path, text, why)) {
         impl.ctx.Error("cannot read the file: " + why);
@@ -510,11 +597,24 @@ std::unique_ptr<GameObject> SceneLoader::LoadPrefab(const std::string& path) {
         errors_ = impl.ctx.Errors();
         return nullptr;
     }
+    const std::size_t count = CountObjects(assets_, doc["root"], 0);
+    if (count > kMaxObjectsPerFile || assets_.TemplateObjects() + count > kMaxTemplateObjects) {
+        impl.ctx.Error(count > kMaxObjectsPerFile
+                           ? "this pre-built object would make more than " +
+                                 std::to_string(kMaxObjectsPerFile) +
+                                 " objects (pre-built objects placed inside each other multiply)"
+                           : "the pre-built objects loaded would hold more than " +
+                                 std::to_string(kMaxTemplateObjects) + " objects in all");
+        errors_ = impl.ctx.Errors();
+        return nullptr;
+    }
     std::unique_ptr<GameObject> root;
     {
         ReadContext::Scope s(impl.ctx, "root");
         root = impl.Build(doc["root"]);
     }
+    if (impl.overBudget)
+        root.reset();
     if (root) {
         // A template's own fields may refer to the template itself.
         impl.selfRoot = root.get();

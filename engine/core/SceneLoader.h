@@ -42,6 +42,10 @@ class SceneLoader {
 
   private:
     struct Impl;
+    /// How many objects object data (or a pre-built object file) would make, read from the data
+    /// alone before anything is built; saturates just past kMaxTemplateObjects.
+    static std::size_t CountObjects(Assets& assets, const Json& j, int depth);
+    static std::size_t CountPrefabObjects(Assets& assets, const std::string& path, int depth);
     Assets& assets_;
     std::vector<std::string> errors_;
 };
@@ -49,6 +53,14 @@ class SceneLoader {
 /// Largest data file read (scenes, pre-built objects, assets, preferences): far above any real
 /// level, small enough that a hostile file cannot exhaust memory.
 inline constexpr std::size_t kMaxDataFileBytes = std::size_t{16} << 20;
+/// Most objects one scene or pre-built object file may make, counting every object of the templates
+/// it places: far above the largest level (under a thousand) and a 5,000-unit crowd (about 61 objects
+/// a unit, 305,000 in all), small enough that templates placed inside each other cannot multiply
+/// into more objects than memory holds. A file past it fails to load.
+inline constexpr std::size_t kMaxObjectsPerFile = 500000;
+/// Most objects all the loaded templates together may hold (the shipped ones hold a few hundred),
+/// so that many files that each stay under kMaxObjectsPerFile cannot add up to the same flood.
+inline constexpr std::size_t kMaxTemplateObjects = 1000000;
 /// Deepest nesting of arrays and objects accepted in JSON data. Objects nest two levels per
 /// child ("children" and the child), so scenes may be about a hundred objects deep.
 inline constexpr int kMaxJsonDepth = 256;

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "CoreFixtures.h"
+#include "engine/core/Assets.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "support/TestSupport.h"
 
@@ -264,4 +267,41 @@ TEST_F(HostileData, TheFileReaderTakesOnlyRegularFilesOfBoundedSize) {
     fs::create_directories(dir + "/scenes");
     fs::create_symlink("/dev/zero", dir + "/scenes/Zero.json");
     EXPECT_FALSE(LoadFile("scenes/Zero.json"));
+}
+
+// Pre-built objects placed inside each other multiply: seven files of ten children each would ask
+// for ten million objects. The count is checked before objects are made, and such a scene is
+// refused whole with the loader's error.
+TEST(HostileDataLimits, PreBuiltObjectsThatMultiplyPastTheLimitAreRefusedBeforeTheyAreMade) {
+    const std::string dir = testsupport::TempDir("hostile-multiply");
+    std::filesystem::create_directories(dir + "/prefabs");
+    auto tenOf = [](const std::string& inner) {
+        nlohmann::json children = nlohmann::json::array();
+        for (int i = 0; i < 10; ++i)
+            children.push_back(inner.empty() ? nlohmann::json{{"name", "leaf"}}
+                                             : nlohmann::json{{"prefab", inner}});
+        return nlohmann::json{{"root", {{"name", "level"}, {"children", children}}}};
+    };
+    std::string inner;
+    for (int depth = 1; depth <= 7; ++depth) {
+        const std::string file = "prefabs/P" + std::to_string(depth) + ".json";
+        std::ofstream(dir + "/" + file) << tenOf(inner).dump();
+        inner = file;
+    }
+    engine::Assets assets(dir);
+    engine::Scene fair("fair", "fair.json", 1), flood("flood", "flood.json", 2);
+    engine::SceneLoader ok(assets);
+    // 10^4 + 1 objects of a depth-4 template: a fair size, loaded in full.
+    EXPECT_TRUE(ok.LoadSceneText(R"({"objects": [{"prefab": "prefabs/P4.json"}]})", "fair.json", fair))
+        << (ok.Errors().empty() ? "" : ok.Errors().front());
+    engine::SceneLoader loader(assets);
+    EXPECT_FALSE(
+        loader.LoadSceneText(R"({"objects": [{"prefab": "prefabs/P7.json"}]})", "flood.json", flood));
+    ASSERT_FALSE(loader.Errors().empty());
+    bool named = false;
+    for (const auto& e : loader.Errors())
+        named = named || e.find("more than 500000 objects") != std::string::npos;
+    EXPECT_TRUE(named) << loader.Errors().front();
+    EXPECT_TRUE(flood.Roots().empty());
+    EXPECT_LE(assets.TemplateObjects(), engine::kMaxTemplateObjects);
 }
