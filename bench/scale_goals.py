@@ -62,8 +62,8 @@ def main():
         rows.append(("flat floor 4,000 / 1,000 (instructions)", ir[4000] / ir[1000], 4.0,
                      f"{ir[4000]:.0f} / {ir[1000]:.0f} per frame"))
 
-    m = run(f"{b}/bench/gameplay/bench_gameplay", "BM_CrowdFrame|BM_FlatCrowdFrame|BM_Level1Frame/(1000|4000)/",
-            a.repetitions)
+    m = run(f"{b}/bench/gameplay/bench_gameplay",
+            "BM_CrowdFrame|BM_FlatCrowdFrame|BM_Level1Frame/(1000|4000)/|BM_AfterFightFrame", a.repetitions)
     flat1000 = first(m, "BM_FlatCrowdFrame/1000")[0]
     c1000 = first(m, "BM_CrowdFrame/1000")
     c4000 = first(m, "BM_CrowdFrame/4000")[0]
@@ -77,6 +77,12 @@ def main():
                  f"{l4000:.3f} / {l1000:.3f} ms"))
     rows.append(("  per unit alive, 4,000 / 1,000", l4000 / 4000 / (l1000 / 1000), 1.125,
                  f"{l4000 / 4 * 1e3:.3f} / {l1000 * 1e3:.3f} us per 1,000 units"))
+    f1000 = first(m, "BM_AfterFightFrame/1000")[0]
+    f4000 = first(m, "BM_AfterFightFrame/4000")[0]
+    rows.append(("300 frames after the first fight, 4,000 / 1,000", f4000 / f1000, 4.5,
+                 f"{f4000:.3f} / {f1000:.3f} ms"))
+    rows.append(("  per unit alive, 4,000 / 1,000", f4000 / 4000 / (f1000 / 1000), 1.125,
+                 f"{f4000 / 4 * 1e3:.3f} / {f1000 * 1e3:.3f} us per 1,000 units"))
     for label, c in (("going up", c1000[0]), ("coming down", c1000[-1])):
         rows.append((f"crowd frame 4,000 / 1,000 ({label}, separate medians)", c4000 / c, 4.5,
                      f"{c4000:.3f} / {c:.3f} ms"))

@@ -40,6 +40,7 @@
 #include "game/crowd/PlayerController.h"
 #include "game/crowd/UnitsLine.h"
 #include "game/flow/StartMenu.h"
+#include "game/framework/EnemyPlatformSignal.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 #include "game/track/BonusBase.h"
@@ -52,7 +53,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 // to the size asked, the level started. With `inertTrack`, every object of the level's own track
 // is deactivated first, leaving the road, the crowd, its camera, the interface and the systems.
 struct Level1Run {
-    Level1Run(int units, bool inertTrack) : world(engine::WorldSettings{SWL_SOURCE_DIR "/assets", 1}) {
+    Level1Run(int units, bool inertTrack, int level = 1)
+        : world(engine::WorldSettings{SWL_SOURCE_DIR "/assets", 1}) {
         engine::Log::SetEcho(false);
         engine::Screen::SetSize(1080, 1920);
         engine::Input::SetSource(
@@ -61,8 +63,9 @@ struct Level1Run {
                 s.pointerPressedSinceLast = frame == 1;
                 s.pointerPosition = {540.0f + 100.0f * std::sin(static_cast<float>(frame) * 0.03f), 600.0f};
             }));
-        if (!world.LoadSceneList() || !world.LoadSceneNow(world.SceneList()[1], 1)) {
-            error = "level 1 does not load";
+        if (!world.LoadSceneList() || static_cast<int>(world.SceneList().size()) <= level ||
+            !world.LoadSceneNow(world.SceneList()[static_cast<std::size_t>(level)], level)) {
+            error = "the level does not load";
             return;
         }
         if (inertTrack) {
@@ -141,10 +144,9 @@ void RunLevel1(benchmark::State& state, bool inertTrack) {
 void BM_CrowdFrame(benchmark::State& state) {
     RunLevel1(state, true);
 }
-// A fixed window of the whole level, frames 700 to 1,000 from its start: past the first fights,
-// with the hazards and the jump after them. Losses are made good at the back of the column between
-// frames (untimed), so that the window measures N living units throughout, and each window runs
-// on a world of its own, brought to the window's first frame untimed.
+// A fixed window of the whole level, frames 700 to 1,000 from its start. Losses are made good at the back of
+// the column between frames (untimed), so that the window measures N living units throughout, and each window
+// runs on a world of its own, brought to the window's first frame untimed.
 constexpr long long kWindowFrom = 700, kWindowTo = 1000;
 
 void BM_Level1Frame(benchmark::State& state) {
@@ -194,6 +196,60 @@ void BM_Level1Frame(benchmark::State& state) {
     state.counters["units"] = timed ? alive / static_cast<double>(timed) : 0;
     state.counters["fewest"] = lowest;
     state.counters["steps"] = timed ? static_cast<double>(steps) / static_cast<double>(timed) : 0;
+}
+
+// The frames after a crowd's first platform fight, when the units that fell at the front leave
+// gaps all through the column and the crowd re-forms: the 300 frames after the first platform's
+// end, on the first level of the campaign with an enemy platform (gates inert), N units
+// throughout (losses made good between frames, untimed).
+constexpr int kFightLevel = 2;
+constexpr long long kAfterFight = 300;
+
+void BM_AfterFightFrame(benchmark::State& state) {
+    const int units = static_cast<int>(state.range(0));
+    struct Ends {
+        int n = 0;
+        void On(const ::EnemyPlatformSignal& s) { n += s.isStart ? 0 : 1; }
+    };
+    std::unique_ptr<Ends> ends;
+    std::unique_ptr<Level1Run> run;
+    long long left = 0;
+    const auto keep = [&] {
+        if (const int lost = units - run->pc->GetCountUnits(); lost > 0)
+            run->pc->AddUnits(lost);
+    };
+    for (auto _ : state) {
+        if (left == 0) {
+            state.PauseTiming();
+            run.reset();
+            ends = std::make_unique<Ends>();
+            run = std::make_unique<Level1Run>(units, false, kFightLevel);
+            if (!run->pc) {
+                state.SkipWithError(run->error);
+                return;
+            }
+            MonoDI::Instance()->GetSignalBus().Sub(ends.get(), &Ends::On);
+            for (int i = 0; ends->n == 0; ++i) {
+                if (i == 60 * 120) {
+                    state.SkipWithError("no platform fight ended in two minutes of the level");
+                    return;
+                }
+                keep();
+                run->world.Tick(kFrame);
+            }
+            left = kAfterFight;
+            state.ResumeTiming();
+        }
+        if (run->pc->GetCountUnits() < units) {
+            state.PauseTiming();
+            keep();
+            state.ResumeTiming();
+        }
+        run->WindowFrame();
+        --left;
+    }
+    if (run)
+        run->Report(state);
 }
 
 // The floor for the level's frames: the game's own formation and per-unit work of a running
@@ -553,5 +609,6 @@ BENCHMARK(BM_Level1Frame)
     ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kWindowTo - kWindowFrom);
+BENCHMARK(BM_AfterFightFrame)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(kAfterFight);
 BENCHMARK(BM_FormationStep)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
