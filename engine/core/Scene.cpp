@@ -20,12 +20,16 @@ void Scene::AddRoot(std::unique_ptr<GameObject> go) {
 
 std::unique_ptr<GameObject> Scene::TakeRoot(GameObject* go) {
     go->TouchActivity();
-    for (auto it = roots_.begin(); it != roots_.end(); ++it)
+    // From the back: the roots taken most are the ones added last (objects let go for a moment
+    // and taken back newest first), and closing the list up behind them then moves nothing.
+    for (auto it = roots_.end(); it != roots_.begin();) {
+        --it;
         if (it->get() == go) {
             auto owned = std::move(*it);
             roots_.erase(it);
             return owned;
         }
+    }
     return nullptr;
 }
 

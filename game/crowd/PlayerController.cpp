@@ -297,8 +297,9 @@ engine::Routine PlayerController::Move(bool test, bool regrouping) {
             }
         if (engine::Transform* rows = _rootUnits.Get())
             rows->SetPosition(_main->GetTransform()->GetPosition());
-        for (const auto& r : _unitsLines)
-            if (UnitsLine* row = r.Get())
+        // Back to front, the reverse of letting go (see UnitsLine::ComeIn).
+        for (auto it = _unitsLines.rbegin(); it != _unitsLines.rend(); ++it)
+            if (UnitsLine* row = it->Get())
                 row->ComeIn();
         for (const auto& r : _unitsLines)
             if (UnitsLine* row = r.Get())

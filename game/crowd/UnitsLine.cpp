@@ -161,8 +161,10 @@ void UnitsLine::ComeOut() {
 }
 
 void UnitsLine::ComeIn() {
-    for (const auto& u : _units)
-        if (Unit* unit = u.Get())
+    // Newest detached first: each is then the scene's last root and leaves it without shifting the
+    // others (a big crowd re-forming took quadratic time the other way round).
+    for (auto it = _units.rbegin(); it != _units.rend(); ++it)
+        if (Unit* unit = it->Get())
             unit->ComeIn();
 }
 
