@@ -136,10 +136,15 @@ void NavigationSystem::Separate(float dt) {
     const std::size_t n = agents_.size();
     if (n < 2)
         return;
+    // Only walking agents are pushed: with none walking (a crowd standing on its places) there is
+    // nothing to sort.
     float cell = 0;
-    for (NavMeshAgent* a : agents_)
+    bool walking = false;
+    for (NavMeshAgent* a : agents_) {
         cell = std::max(cell, a->_radius * 2);
-    if (cell <= 0)
+        walking = walking || (a->_avoidance && !a->arrived_ && a->hasPath_);
+    }
+    if (cell <= 0 || !walking)
         return;
     cellKeys_.resize(n);
     order_.resize(n);
@@ -165,23 +170,24 @@ void NavigationSystem::Separate(float dt) {
         if (!a->_avoidance || a->arrived_ || !a->hasPath_)
             continue;
         std::uint64_t key = cellKeys_[i];
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dz = -1; dz <= 1; ++dz) {
-                std::uint64_t k =
-                    key + (std::uint64_t(std::int64_t(dx)) << 32) + std::uint64_t(std::int64_t(dz));
-                for (std::size_t p = find(k); p < n && cellKeys_[order_[p]] == k; ++p) {
-                    std::size_t j = order_[p];
-                    if (j == i || !agents_[j]->_avoidance)
-                        continue;
-                    Vector3 d = Flat(pos[i] - pos[j]);
-                    float reach = a->_radius + agents_[j]->_radius;
-                    float len = glm::length(d);
-                    if (len >= reach)
-                        continue;
-                    Vector3 dir = len > 1e-5f ? d / len : Vector3(i < j ? 1.0f : -1.0f, 0, 0);
-                    push[i] += dir * ((reach - len) * 0.5f);
-                }
+        // The three cells of one column across (dz = -1, 0, 1) have consecutive keys: one search
+        // finds the first, and the sorted order runs on through the other two.
+        for (int dx = -1; dx <= 1; ++dx) {
+            const std::uint64_t column = key + (std::uint64_t(std::int64_t(dx)) << 32);
+            const std::uint64_t first = column - 1, last = column + 1;
+            for (std::size_t p = find(first); p < n && cellKeys_[order_[p]] <= last; ++p) {
+                std::size_t j = order_[p];
+                if (j == i || !agents_[j]->_avoidance)
+                    continue;
+                Vector3 d = Flat(pos[i] - pos[j]);
+                float reach = a->_radius + agents_[j]->_radius;
+                float len = glm::length(d);
+                if (len >= reach)
+                    continue;
+                Vector3 dir = len > 1e-5f ? d / len : Vector3(i < j ? 1.0f : -1.0f, 0, 0);
+                push[i] += dir * ((reach - len) * 0.5f);
             }
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         float len = glm::length(push[i]);

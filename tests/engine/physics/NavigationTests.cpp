@@ -94,4 +94,48 @@ TEST_F(AgentTest, WalkingAgentsKeepApart) {
     EXPECT_LT(glm::length(b->GetTransform()->GetPosition() - Vector3(0.75f, 0, 8)), 0.05f);
 }
 
+TEST_F(AgentTest, AWalkerIsPushedAwayFromAnOverlapInAnyNeighbouringCellAndStandersStay) {
+    // A walker heading along +z beside a standing agent it overlaps, the stander in each of the
+    // cells around the walker's: the walker is pushed across, away from it; the stander is not.
+    struct Case {
+        float dx, dz;
+    };
+    const Case cases[] = {{0.3f, 0}, {-0.3f, 0}, {0.2f, 0.2f}, {0.2f, -0.2f}, {-0.2f, 0.2f}, {-0.2f, -0.2f}};
+    const float cell = 2 * MakeAgent(Vector3(-100, 0, 0))->GetRadius();
+    std::vector<std::pair<NavMeshAgent*, NavMeshAgent*>> pairs;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        // Near the corner of a cell toward the stander, so that the stander is in the next cells.
+        const Vector3 at(20.0f * float(k) + (c.dx > 0 ? 0.95f : 0.05f) * cell, 0,
+                         (c.dz > 0   ? 0.95f
+                          : c.dz < 0 ? 0.05f
+                                     : 0.5f) *
+                             cell);
+        NavMeshAgent* walker = MakeAgent(at);
+        NavMeshAgent* stander = MakeAgent(at + Vector3(c.dx, 0, c.dz) * cell);
+        walker->SetSpeed(0.5f);
+        walker->SetAcceleration(std::numeric_limits<float>::max());
+        walker->SetDestination(at + Vector3(0, 0, 10));
+        pairs.emplace_back(walker, stander);
+    }
+    std::vector<Vector3> before;
+    for (const auto& [walker, stander] : pairs) {
+        before.push_back(walker->GetTransform()->GetPosition());
+        before.push_back(stander->GetTransform()->GetPosition());
+    }
+    world.Tick(kFrame);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        SCOPED_TRACE(k);
+        const float across = pairs[k].first->GetTransform()->GetPosition().x - before[2 * k].x;
+        EXPECT_LT(across * cases[k].dx, 0.0f) << "pushed away from the stander";
+        EXPECT_EQ(pairs[k].second->GetTransform()->GetPosition(), before[2 * k + 1]);
+    }
+    // Two that overlap with neither walking stay where they are.
+    NavMeshAgent* a = MakeAgent(Vector3(-50, 0, 0));
+    NavMeshAgent* b = MakeAgent(Vector3(-50.1f, 0, 0));
+    world.Tick(kFrame);
+    EXPECT_EQ(a->GetTransform()->GetPosition(), Vector3(-50, 0, 0));
+    EXPECT_EQ(b->GetTransform()->GetPosition(), Vector3(-50.1f, 0, 0));
+}
+
 }  // namespace
