@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
 # Plays every level with every bot in the simulator and writes the campaign's balance into docs/:
-# balance.md (the table, and the economy: the human bot's levels 1-12 played as campaigns that buy
-# shop upgrades), balance.csv and balance.png (the difficulty curve).
-#   scripts/balance.sh               20 seeds a level and bot
-#   SEEDS=50 scripts/balance.sh      more
+# balance.md (the tables, and the economy: the human bot's levels 1-12 played as campaigns that buy
+# shop upgrades), balance.csv and balance.png (the hand-made levels' difficulty curve),
+# balance-generated.csv and balance-generated.png (the generated levels', with the bots' check).
+#   scripts/balance.sh                          20 seeds a hand-made level and bot, 6 a generated one
+#   SEEDS=50 GEN_SEEDS=10 scripts/balance.sh    more
+#   LAST=60 scripts/balance.sh                  generated levels up to 60 only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SEEDS=${SEEDS:-20}
+GEN_SEEDS=${GEN_SEEDS:-6}
 cmake --preset release >/dev/null
 cmake --build --preset release -j4 --target swarmline
+app=build/release/app/swarmline
+last=${LAST:-$(python3 -c 'import json; print(len(json.load(open("assets/scenes.json"))["scenes"]) - 1)')}
 table=$(mktemp)
 economy=$(mktemp)
-trap 'rm -f "$table" "$economy"' EXIT
-build/release/app/swarmline simulate --levels all --seeds "$SEEDS" --markdown "$table" \
+gen=$(mktemp)
+check=$(mktemp)
+trap 'rm -f "$table" "$economy" "$gen" "$check"' EXIT
+"$app" simulate --levels 1-12 --seeds "$SEEDS" --markdown "$table" \
     --csv docs/balance.csv --chart docs/balance.png "$@"
-build/release/app/swarmline simulate --levels 1-12 --bots human --seeds "$SEEDS" --spend greedy \
+"$app" simulate --levels 1-12 --bots human --seeds "$SEEDS" --spend greedy \
     --economy "$economy" --quiet >/dev/null
+start=$(date +%s)
+status=0
+"$app" levelgen --check "13-$last" --seeds "$GEN_SEEDS" --markdown "$gen" \
+    --csv docs/balance-generated.csv --chart docs/balance-generated.png -q > "$check" || status=$?
+seconds=$(( $(date +%s) - start ))
 {
   echo "# Campaign balance"
   echo
-  echo "Written by \`scripts/balance.sh\` ($SEEDS seeds a level and bot); see \`levels.md\` for what the columns"
-  echo "mean and how to read them. \"boss\" columns: the crowd when the boss fight starts (0 for a run that never"
-  echo "got there); time in game seconds."
+  echo "Written by \`scripts/balance.sh\` ($SEEDS seeds a hand-made level and bot, $GEN_SEEDS a generated one);"
+  echo "see \`levels.md\` for what the columns mean and how to read them. \"boss\" columns: the crowd when the"
+  echo "boss fight starts (0 for a run that never got there); time in game seconds."
+  echo
+  echo "## The hand-made levels (1 to 12)"
   echo
   cat "$table"
   echo
@@ -40,5 +54,24 @@ build/release/app/swarmline simulate --levels 1-12 --bots human --seeds "$SEEDS"
   echo "campaigns bought after the level, and the money left after buying."
   echo
   cat "$economy"
+  echo
+  echo "## The generated levels (13 to $last)"
+  echo
+  echo "The bots' check (\`swarmline levelgen --check 13-$last --seeds $GEN_SEEDS\`, $seconds s on this machine):"
+  echo "$(grep -c ' pass ' "$check" || true) levels pass, $(grep -c ' FAIL ' "$check" || true) fail (\`levels.md\` gives the rules)."
+  echo
+  echo "![Win rate and crowd at the boss per generated level](balance-generated.png)"
+  echo
+  echo "<details><summary>The check, level by level</summary>"
+  echo
+  echo '```'
+  grep '^level' "$check" || true
+  echo '```'
+  echo
+  echo "</details>"
+  echo
+  cat "$gen"
 } > docs/balance.md
-echo "balance: wrote docs/balance.md, docs/balance.csv, docs/balance.png"
+echo "balance: wrote docs/balance.md, docs/balance.csv, docs/balance.png, docs/balance-generated.csv," \
+     "docs/balance-generated.png"
+exit "$status"

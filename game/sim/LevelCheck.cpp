@@ -192,7 +192,7 @@ int WriteScene(const std::vector<std::string>& entries, int level, int attempt, 
 
 Band HumanBand(int level) {
     const int t = std::clamp(level - 13, 0, 187);
-    return {80 - 50 * t / 187, 100 - 30 * t / 187};
+    return {70 - 40 * t / 187, 100 - 30 * t / 187};
 }
 
 Verdict Judge(int level, const std::vector<RunResult>& runs, int seeds, std::uint64_t seedBase) {

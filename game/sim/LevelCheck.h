@@ -12,7 +12,7 @@
 
 namespace sim {
 
-/// The human-like bot's win rate a level asks for, in percent: from 80-100 at level 13 down to 30-70
+/// The human-like bot's win rate a level asks for, in percent: from 70-100 at level 13 down to 30-70
 /// at level 200 (and past it).
 struct Band {
     int low = 0, high = 100;

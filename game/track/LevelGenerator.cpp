@@ -68,7 +68,8 @@ constexpr int kLargestCrowd = 5000;  // the crowd controller's own limit
 constexpr int kStartCrowd = 9;
 constexpr int kTrackWidth = 6000;
 constexpr int kLane = 1300;
-constexpr int kCrowdSpeed = 4;  // scene units a second
+constexpr int kCrowdSpeed = 4;      // scene units a second
+constexpr int kCarryAhead = 36000;  // how far a crowd of the usual size is carried ahead after a fight
 
 // ---------------------------------------------------------------- the layout
 
@@ -100,8 +101,9 @@ int LengthOf(const Stretch& s, int gateSpacing) {
         case Stretch::Kind::Platform:
             return 42000;
         case Stretch::Kind::RotateBar:
-        case Stretch::Kind::SlideBlock:
             return 11000;  // room to steer back to the next gates
+        case Stretch::Kind::SlideBlock:
+            return 15000;  // the block sweeps the whole width: room to wait for it and steer after it
         case Stretch::Kind::Jump:
             return 20000;
         case Stretch::Kind::Zone:
@@ -281,8 +283,8 @@ std::string EntryText(const Entry& e) {
 Difficulty DifficultyOf(int level) {
     Difficulty d;
     // The hand-made campaign's last level asks about 0.8 of the gates; the generated ones go on
-    // from there to the harshest gates by level 72, while the other pieces keep growing to 200.
-    d.gates = std::clamp(800 + (level - 12) * 200 / 60, 0, 1000);
+    // from there to the harshest gates by level 83, while the other pieces keep growing to 200.
+    d.gates = std::clamp(700 + (level - 13) * 300 / 70, 0, 1000);
     d.pressure = std::clamp((level - 13) * 1000 / 187, 0, 1000);
     // Every seventh level is a breather: milder gates, fewer and softer pieces, a shorter run.
     d.breather = level % 7 == 0;
@@ -330,7 +332,7 @@ Plan MakePlan(const Entry& entry) {
     // platform fight and 14 s for the finish and the boss. A level keeps at least three more groups
     // than other pieces, so that the gates between them can rebuild the crowd; pieces that do not
     // fit are left out, one of a kind that comes twice first.
-    const int target = d.breather ? rng.Range(62, 72) : rng.Range(70, 88);
+    const int target = d.breather ? rng.Range(68, 78) : rng.Range(75, 92);
     int groups = 0, fights = 0;
     for (;;) {
         int extrasLength = 0;
@@ -339,8 +341,10 @@ Plan MakePlan(const Entry& entry) {
             extrasLength += LengthOf(s, plan.gateSpacing);
             fights += s.kind == Stretch::Kind::Platform ? 1 : 0;
         }
-        const int runLength =
-            (target - 14 - 8 * fights) * kCrowdSpeed * 1000 - 8000 - 6000 - 9500 - extrasLength;
+        // A fight's 8 s are bought back by the carry ahead after it: the crowd skips most of the
+        // platform's stretch.
+        const int runLength = (target - 14 - 8 * fights) * kCrowdSpeed * 1000 - 8000 - 6000 - 9500 -
+                              extrasLength + fights * kCarryAhead;
         groups = std::min(20, runLength / plan.gateSpacing);
         if (groups >= static_cast<int>(extras.size()) + 3)
             break;
@@ -384,7 +388,9 @@ Plan MakePlan(const Entry& entry) {
 
     // The gates, laid out as a designer would with a pocket calculator: the crowd the best choices
     // leave stays within a band, and the wrong gate of a pair costs more as the gates' difficulty rises.
-    const int low = 60 + Scale(30, d.pressure), high = 200 + Scale(40, d.pressure);
+    // A crowd of more than about 200 is a column longer than two gate groups: its tail is still
+    // steering round the last hazard while its head meets the next gates, so the band stays below.
+    const int low = 50 + Scale(20, d.pressure), high = 150 + Scale(30, d.pressure);
     const int dg = d.gates;
     int n = kStartCrowd;
     for (int g = 0; g < groups; ++g) {
@@ -412,12 +418,21 @@ Plan MakePlan(const Entry& entry) {
             good = Code('+', Round5(Scale(n, 100)));
             weak = "/3";
         } else {  // trade: a gain against a cost
-            good = rng.Chance(500) ? "x2" : Code('+', Round5(Scale(n, rng.Range(300, 700))));
+            good = rng.Chance(500) && 2 * n <= high + high / 4
+                       ? "x2"
+                       : Code('+', Round5(Scale(n, rng.Range(300, 700))));
             weak = Code('-', Round5(Scale(n, rng.Range(200, 300 + dg * 7 / 10))));
             if (rng.Range(0, 999) > 200 + dg * 8 / 10)
                 weak = rng.Chance(500) ? "/2" : "/3";
         }
-        if (rng.Chance(500))
+        // For two groups after a bar turning on one lane the better gate stands on the other side,
+        // so that steering round the bar (the crowd's tail included) does not cost the choice.
+        int barLane = 0;
+        for (int back = std::max(0, g - 1); back <= g; ++back)
+            for (const Stretch& s : slots[static_cast<std::size_t>(back)])
+                barLane = s.kind == Stretch::Kind::RotateBar ? s.lane : barLane;
+        const bool betterLeft = ApplyGate(good, n) >= ApplyGate(weak, n);
+        if (barLane != 0 ? (barLane < 0) == betterLeft : rng.Chance(500))
             std::swap(good, weak);
         n = std::max(ApplyGate(good, n), ApplyGate(weak, n));
         plan.stretches.push_back(Gates(good, weak));
@@ -442,7 +457,7 @@ Plan MakePlan(const Entry& entry) {
     for (const Stretch& s : plan.stretches)
         length += LengthOf(s, plan.gateSpacing);
     plan.length = length;
-    plan.estimatedSeconds = length / (kCrowdSpeed * 1000) + 8 * fights + 14;
+    plan.estimatedSeconds = (length - fights * kCarryAhead) / (kCrowdSpeed * 1000) + 8 * fights + 14;
     return plan;
 }
 
