@@ -3,6 +3,7 @@
 #include "engine/core/Prefs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,6 +59,11 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // A symbolic link is written through, so that the link stays and its target gets the new content.
+std::string ResolveLinkQuietly(const std::string& path) {
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free);
+    return real ? std::string(real.get()) : path;
+}
+
 std::string ResolveLink(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
@@ -65,6 +73,8 @@ std::string ResolveLink(const std::string& path) {
         Fail(errno, "cannot resolve", path);
     return real.get();
 }
+
+constexpr std::time_t kStaleSeconds = 10;
 
 }  // namespace
 
@@ -100,6 +110,10 @@ void PlatformReadFileInterface::WriteBytes(const std::string& filePath,
     if (out.fd < 0)
         Fail(errno, "cannot create", temporary);
     try {
+        // Held until the file is renamed or the writer dies: a temporary file nobody holds is a
+        // dead writer's, which the next start of a store may remove.
+        if (::flock(out.fd, LOCK_EX | LOCK_NB) != 0)
+            Fail(errno, "cannot lock", temporary);
         if (exists && ::fchmod(out.fd, mode) != 0)
             Fail(errno, "cannot set the mode of", temporary);
         WriteAll(out.fd, bytes, temporary);
@@ -121,11 +135,37 @@ void PlatformReadFileInterface::WriteBytes(const std::string& filePath,
     engine::PersistUserData();
 }
 
+void PlatformReadFileInterface::RemoveStaleTemporaries(const std::string& filePath) {
+    namespace fs = std::filesystem;
+    const fs::path target(ResolveLinkQuietly(filePath));
+    const std::string prefix = target.filename().string() + ".tmp.";
+    std::error_code ec;
+    fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path candidate = it->path();
+        if (candidate.filename().string().rfind(prefix, 0) != 0)
+            continue;
+        // O_NOFOLLOW and a regular-file check: only our own kind of file is ever removed.
+        Descriptor fd(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // A live writer holds its lock; one we can take is a dead writer's file. A young file is
+        // left alone as well: a writer takes its lock just after creating the file, and in between
+        // the file would look abandoned.
+        const bool young = std::time(nullptr) - st.st_mtime < kStaleSeconds;
+        if (!young && ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(candidate.c_str());
+    }
+}
+
 std::vector<std::uint8_t> PlatformReadFileInterface::ReadBytes(const std::string& filePath) {
     std::vector<std::uint8_t> bytes;
     if (filePath.empty())
         return bytes;
-    Descriptor in(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
+    RemoveStaleTemporaries(filePath);
+    // Non-blocking, so that a FIFO in the file's place is refused at once instead of waited on.
+    Descriptor in(::open(filePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.fd < 0) {
         if (errno == ENOENT)
             return bytes;
@@ -136,6 +176,8 @@ std::vector<std::uint8_t> PlatformReadFileInterface::ReadBytes(const std::string
         Fail(errno, "cannot inspect", filePath);
     if (!S_ISREG(st.st_mode))
         Fail(EISDIR, "not a regular file:", filePath);
+    if (st.st_size > static_cast<off_t>(MaxFileBytes))
+        Fail(EFBIG, "larger than " + std::to_string(MaxFileBytes >> 20) + " MiB:", filePath);
     std::uint8_t chunk[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(in.fd, chunk, sizeof chunk);
@@ -147,6 +189,8 @@ std::vector<std::uint8_t> PlatformReadFileInterface::ReadBytes(const std::string
         if (n == 0)
             break;
         bytes.insert(bytes.end(), chunk, chunk + n);
+        if (bytes.size() > MaxFileBytes)  // grew while being read
+            Fail(EFBIG, "larger than " + std::to_string(MaxFileBytes >> 20) + " MiB:", filePath);
     }
     return bytes;
 }

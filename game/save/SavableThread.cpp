@@ -122,8 +122,58 @@ std::vector<std::uint8_t> SavableThread::Serialize(const ::DataSource& d) {
     return out.TakeBuffer();
 }
 
+bool SavableThread::CountsFit(std::span<const std::uint8_t> bytes, std::string& why) {
+    BinaryReader input(bytes);
+    static constexpr std::size_t kWidths[] = {4, 4, 8, 8, 4, 8};
+    static constexpr const char* kKinds[] = {"int", "uint", "long", "ulong", "float", "double", "text"};
+    for (int section = 0; section < 7; ++section) {
+        if (input.Remaining() < 2)
+            return true;  // a short file: the missing counts are 0
+        const std::size_t count = input.ReadUnsigned(2);
+        if (section < 6) {
+            const std::size_t need = count * (kWidths[section] + 2);
+            if (input.Remaining() < need) {
+                why = std::to_string(count) + " " + kKinds[section] + " entries in " +
+                      std::to_string(input.Remaining()) + " bytes";
+                return false;
+            }
+            input.Skip(need);
+            continue;
+        }
+        StringReader texts(input);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!texts.IsAbleToRead()) {
+                why = std::to_string(count) + " text entries, of which only " + std::to_string(i) + " fit";
+                return false;
+            }
+            texts.Read();
+        }
+        if (input.Remaining() < count * 2) {
+            why = std::to_string(count) + " text ids in " + std::to_string(input.Remaining()) + " bytes";
+            return false;
+        }
+    }
+    return true;
+}
+
 ::DataSource& SavableThread::ReadFile(::DataSource& dataSource) {
     const std::vector<std::uint8_t> bytes = _file->ReadBytes(_context.SourceFilePath);
+    std::string why;
+    if (!CountsFit(bytes, why)) {
+        // Counts no file this store writes could hold: read as far as the bytes go, they would fill
+        // a kind with empty entries so that no new id could be saved. Kept aside, started empty.
+        const std::string keep = _context.SourceFilePath + ".damaged";
+        bool kept = false;
+        try {
+            _file->WriteBytes(keep, bytes);
+            kept = true;
+        } catch (const std::exception&) {
+        }
+        engine::Log::Errorf("Save store: {} is damaged ({}); starting empty, the file as it was is {}",
+                            _context.SourceFilePath, why, kept ? keep : "lost: it could not be copied");
+        Parse({}, dataSource);
+        return dataSource;
+    }
     Parse(bytes, dataSource);
     return dataSource;
 }

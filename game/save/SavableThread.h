@@ -40,7 +40,8 @@ class SavableThread {
     SavableThread& operator=(const SavableThread&) = delete;
 
     /// Reads the file and fills the seven sections of `dataSource` (replacing what it held). A missing
-    /// file reads as an empty store; a short or damaged one as far as its bytes go (see `Parse`).
+    /// file reads as an empty store; a short one as far as its bytes go (see `Parse`); one whose
+    /// counts do not fit its bytes as an empty store (see `CountsFit`).
     /// Throws when an existing file cannot be read, so that a store never starts empty over a file it
     /// would later overwrite.
     ::DataSource& ReadFile(::DataSource& dataSource);
@@ -52,6 +53,10 @@ class SavableThread {
     /// writes once more (an error is logged when that write fails). Safe to call more than once.
     void Dispose();
 
+    /// Whether every count of the file fits the bytes after it, as in any file this store writes;
+    /// false with the first count that does not. ReadFile treats such a file as damaged: it keeps a
+    /// copy beside it ("<file>.damaged") and starts empty.
+    static bool CountsFit(std::span<const std::uint8_t> bytes, std::string& why);
     /// Fills `dataSource` from file bytes. Any byte sequence is accepted: values cut off by the end
     /// read as 0 (texts as empty), missing counts as 0, bytes after the last section are ignored.
     static void Parse(std::span<const std::uint8_t> bytes, ::DataSource& dataSource);
