@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
 #include "game/audio/SoundBank.h"
+#include "game/crowd/PlayerController.h"
 #include "game/services/MoneySystem.h"
 #include "game/services/ShopSystem.h"
 #include "game/ui/ShopRow.h"
@@ -157,9 +158,15 @@ void ShopView::BuyUpgrade(int kind) {
     if (!shop || kind < 0 || kind > 2)
         return;
     const double before = _money ? _money->PlayerMoney() : 0;
+    const int bonusBefore = shop->StartCrowdBonus();
     if (!shop->Buy(static_cast<UpgradeKind>(kind)))
         return;
     _countFrom = std::min(_shownMoney, before);
+    // The crowd waiting behind the menu gets its new units at once: the level has not begun, and
+    // the player sees what they bought.
+    if (const int more = shop->StartCrowdBonus() - bonusBefore; more > 0)
+        if (auto* crowd = engine::World::Get().FindObjectOfType<PlayerController>())
+            crowd->AddUnits(more);
     Celebrate();
     ShopRow* rows[] = {_startCrowd.Get(), _income.Get(), _power.Get()};
     if (ShopRow* row = rows[kind])

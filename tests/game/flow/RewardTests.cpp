@@ -1,18 +1,22 @@
 // A new player's first days, driven through the pointer on the game's own pre-built objects, with
 // the shop's clock moved by the test: the day's reward on the first start of a day, the money for
-// the time away after a restart, the "×2" of a reward and of the win panel (each paid once), and
-// the HUD's money agreeing with what was paid.
+// the time away after a restart, the "×2" of a reward and of the win panel (each paid once), the
+// HUD's money agreeing with what was paid, and what the shop sold showing in the next level.
 #include <chrono>
 
 #include "FlowFixtures.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/crowd/PlayerController.h"
+#include "game/crowd/Unit.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
+#include "game/services/MoneySystem.h"
 #include "game/services/ShopSystem.h"
 #include "game/services/TimeService.h"
 #include "game/ui/RewardPanel.h"
@@ -162,6 +166,51 @@ TEST_F(RewardTest, TheFirstDaysRewardsTheTimeAwayAndTheDoublesEachPayOnce) {
     Start();
     EXPECT_EQ(panel->Shown(), RewardPanel::Offer::None);
     EXPECT_EQ(Money(), afterRewards + 2 * paid);
+}
+
+TEST_F(RewardTest, AnUpgradeAndASkinBoughtInTheShopShowInTheNextLevel) {
+    Start();
+    TapOn(kCollect);
+    Frame(60);
+    Find<MoneySystem>()->Add(20000);
+    const std::string shopCard = "Shop/ShopPanel/Card/";
+    const int crowd = Find<PlayerController>()->GetCountUnits();
+    TapOn("Shop/ShopButtonHolder/ShopButton");
+    TapOn(shopCard + "StartCrowd/BuyHolder/Buy");
+    ShopSystem* shop = Find<ShopSystem>();
+    ASSERT_EQ(shop->Level(UpgradeKind::StartCrowd), 1);
+    const int bonus = shop->StartCrowdBonus();
+    EXPECT_GT(bonus, 0);
+    // The crowd waiting behind the menu grows at once.
+    Frame();
+    EXPECT_EQ(Find<PlayerController>()->GetCountUnits(), crowd + bonus);
+    TapOn(shopCard + "Grid/Skin1");
+    TapOn(shopCard + "SkinButtonHolder/SkinButton");
+    const SkinDef skin = shop->Skins()[1];
+    ASSERT_EQ(shop->Chosen().id, skin.id);
+    TapOn(shopCard + "CloseHolder");
+    EXPECT_EQ(starts.count, 0);
+
+    input->Press({360, 640});
+    Frame();
+    input->Release();
+    Frame(15);
+    ASSERT_EQ(starts.count, 1);
+    MonoDI::Instance()->GetSignalBus().Fire(FinishLevelHandler::FinishSignal(true, 100, true));
+    Frame(130);
+    TapOn("EndPanels/Success/SuccessView/Card/SuccessButtonHolder/SuccessButton");
+    Frame(3);
+    ASSERT_EQ(ActiveIndex(), 2);
+    Frame(2);
+    // The next level starts with the bonus too, every unit in the skin's colour.
+    EXPECT_EQ(Find<PlayerController>()->GetCountUnits(), crowd + bonus);
+    const auto units = world->FindObjectsOfType<Unit>();
+    ASSERT_EQ(static_cast<int>(units.size()), crowd + bonus);
+    for (Unit* u : units) {
+        const engine::Color c = u->GetComponent<engine::BodyRenderer>()->GetSharedMaterial()->GetColor();
+        EXPECT_NEAR(c.r, skin.primary.x, 1e-4);
+        EXPECT_NEAR(c.b, skin.primary.z, 1e-4);
+    }
 }
 
 TEST(RewardDuration, SaysHowLongInHoursAndMinutes) {
