@@ -154,7 +154,9 @@ void BossKnock(float t, float len, ClipPose& p) {
     Set(p, Bone::RightArm, 0, 0, 90 * fall);
     Set(p, Bone::LeftHips, -40 * fall);
     Set(p, Bone::RightHips, -40 * fall);
-    p.pelvisOffset = {0, -0.6f * fall, 0};
+    // Down onto the back: the pelvis (0.32 over the feet standing) comes to rest a little over the
+    // ground, so the fallen body lies on the floor instead of sinking through it.
+    p.pelvisOffset = {0, -0.22f * fall, 0};
     p.root = {0, 0, -1.0f * Ramp(u, 0.0f, 0.8f)};
 }
 

@@ -288,9 +288,29 @@ void CameraBrain::UpdateBrain(float dt) {
         blendElapsed_ += dt;
         target = Blend(from_, target, Smooth(blendElapsed_ / blendDuration_));
     }
+    if (beatElapsed_ < beatDuration_) {
+        beatElapsed_ += dt;
+        const float left = std::max(0.0f, 1.0f - beatElapsed_ / beatDuration_);
+        const float k = left * left;
+        // Two sines of unrelated rates: a jolt that does not read as a regular wobble.
+        const float t = beatElapsed_;
+        const Vector3 right = target.rotation * Vector3(1, 0, 0);
+        const Vector3 up = target.rotation * Vector3(0, 1, 0);
+        target.position +=
+            (right * std::sin(t * 47.0f) + up * (0.6f * std::sin(t * 31.0f + 1.3f))) * (beatShake_ * k);
+        // The zoom rises fast and eases back out.
+        target.fieldOfView -= beatZoom_ * std::sin(3.14159265f * std::sqrt(1.0f - left));
+    }
     self->SetPositionAndRotation(target.position, target.rotation);
     if (cam)
         cam->fieldOfView = target.fieldOfView;
+}
+
+void CameraBrain::Beat(float shake, float zoom, float duration) {
+    beatShake_ = shake;
+    beatZoom_ = zoom;
+    beatDuration_ = std::max(0.0f, duration);
+    beatElapsed_ = 0;
 }
 
 // ---------------------------------------------------------------- CameraSystem

@@ -142,6 +142,11 @@ class CameraBrain : public Component {
     VirtualCamera* LiveCamera() const;
     bool IsBlending() const { return blendElapsed_ < blendDuration_; }
     void UpdateBrain(float dt);
+    /// A beat on top of the live view: the camera shakes by up to `shake` world units and closes
+    /// in by up to `zoom` degrees of field of view, both dying away over `duration` seconds. The
+    /// same beat always moves the camera the same way (no random draw), so runs stay repeatable.
+    void Beat(float shake, float zoom, float duration);
+    bool IsBeating() const { return beatElapsed_ < beatDuration_; }
 
   protected:
     void OnEnable() override;
@@ -153,6 +158,8 @@ class CameraBrain : public Component {
     CameraPlacement from_;
     float blendElapsed_ = 0;
     float blendDuration_ = 0;
+    float beatShake_ = 0, beatZoom_ = 0;
+    float beatElapsed_ = 0, beatDuration_ = 0;
 };
 
 /// Moves target groups, virtual cameras, rigs and brains after LateUpdate, in that order.

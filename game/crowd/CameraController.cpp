@@ -3,10 +3,12 @@
 #include <string>
 
 #include "engine/animation/Animator.h"
+#include "engine/cameras/Camera.h"
 #include "engine/cameras/VirtualCamera.h"
 #include "engine/core/Transform.h"
 #include "game/crowd/Unit.h"
 #include "game/framework/CameraControllerSignal.h"
+#include "game/framework/MutantSignal.h"
 #include "game/framework/SignalBus.h"
 
 void CameraController::OnSyncStart() {
@@ -14,6 +16,15 @@ void CameraController::OnSyncStart() {
         return;
     _signalBus->Sub(this, &CameraController::CameraControllerSignal);
     _signalBus->Sub(this, &CameraController::FinishSignal);
+    _signalBus->Sub(this, &CameraController::MutantSignal);
+}
+
+void CameraController::MutantSignal(const ::MutantSignal& signal) {
+    if (!signal.isDied || (_beatShake <= 0 && _beatZoom <= 0))
+        return;
+    engine::Camera* main = engine::Camera::Main();
+    if (auto* brain = main ? main->GetComponent<engine::CameraBrain>() : nullptr)
+        brain->Beat(_beatShake, _beatZoom, _beatTime);
 }
 
 void CameraController::SwitchTo(const char* state) {
@@ -74,6 +85,9 @@ SWL_TYPE(CameraController, InjectedMono) {
     t.Field("_virtualCameraFight", &CameraController::_virtualCameraFight);
     t.Field("_virtualCameraFinish", &CameraController::_virtualCameraFinish);
     t.Field("_animator", &CameraController::_animator, engine::Get);
+    t.Field("_beatShake", &CameraController::_beatShake);
+    t.Field("_beatZoom", &CameraController::_beatZoom);
+    t.Field("_beatTime", &CameraController::_beatTime);
 }
 
 namespace {

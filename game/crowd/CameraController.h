@@ -10,6 +10,7 @@ class Animator;
 class VirtualCamera;
 }  // namespace engine
 struct CameraControllerSignal;
+struct MutantSignal;
 
 /// The camera rig's mode switch. The rig's animation controller has one state
 /// per view and the rig makes the view of the current state live; this
@@ -31,6 +32,8 @@ class CameraController : public InjectedMono {
 
     void CameraControllerSignal(const ::CameraControllerSignal& signal);
     void FinishSignal(const FinishLevelHandler::FinishSignal& signal);
+    /// The boss's fall: a beat of the live view (shake and a quick close-in), when the rig sets one.
+    void MutantSignal(const ::MutantSignal& signal);
 
     engine::VirtualCamera* GetVirtualCameraMain() const { return _virtualCameraMain.Get(); }
     engine::VirtualCamera* GetVirtualCameraGroup() const { return _virtualCameraGroup.Get(); }
@@ -46,4 +49,7 @@ class CameraController : public InjectedMono {
     engine::Ref<engine::VirtualCamera> _virtualCameraFight;
     engine::Ref<engine::VirtualCamera> _virtualCameraFinish;
     engine::Ref<engine::Animator> _animator;
+    float _beatShake = 0;  ///< world units; 0 with _beatZoom 0: no beat
+    float _beatZoom = 0;   ///< degrees of field of view
+    float _beatTime = 0.6f;
 };

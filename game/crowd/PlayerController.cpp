@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "engine/cameras/Camera.h"
 #include "engine/core/Log.h"
@@ -607,11 +608,7 @@ engine::Routine PlayerController::FightMutant(engine::Vector3 target, engine::Re
     _lastUnit = units.front();
 
     const int crowd = Health;
-    float growth = 1;
-    if (crowd >= _sizeUnitState.hightCount)
-        growth = _sizeUnitState.hight;
-    else if (crowd >= _sizeUnitState.middleCount)
-        growth = _sizeUnitState.middle;
+    const float growth = _sizeUnitState.Growth(crowd);
     const float g = crowd > 1 ? growth / static_cast<float>(crowd - 1) : 0.0f;
 
     if (units.size() > 1) {
@@ -729,12 +726,12 @@ engine::Routine PlayerController::HealthAmount(int health) {
         engine::GameObject* canvas = _canvas.Get();
         Unit* mega = _lastUnit.Get();
         if (canvas && mega) {
-            // Just above the head (a fighter stands about 0.7 of its scale tall), as high over
-            // it for its size as the boss's bar is over the boss.
             engine::Transform* mt = mega->GetTransform();
             canvas->GetTransform()->SetPosition(mt->GetPosition() +
-                                                engine::Vector3(0, mt->GetLocalScale().y * 1.05f, 0));
+                                                engine::Vector3(0, mt->GetLocalScale().y * kBarHeight, 0));
         }
+        if (engine::Text* text = _healthText.Get())
+            text->SetText(std::to_string(std::max(0, Health)));
         if (engine::Camera* camera = engine::Camera::Main(); canvas && camera)
             canvas->GetTransform()->SetRotation(camera->GetTransform()->GetRotation());
         if (shown >= static_cast<float>(Health)) {
@@ -803,6 +800,26 @@ engine::Transform* PlayerController::CloneTarget() {
     return cube->GetTransform();
 }
 
+float PlayerController::SizeUnitState::Growth(int crowd) const {
+    if (!smooth) {
+        if (crowd >= hightCount)
+            return hight;
+        if (crowd >= middleCount)
+            return middle;
+        return 1;
+    }
+    const float n = static_cast<float>(crowd);
+    const float xs[] = {1.0f, static_cast<float>(lowCount), static_cast<float>(middleCount),
+                        static_cast<float>(hightCount)};
+    const float ys[] = {0.0f, low, middle, hight};
+    if (n <= xs[0])
+        return 0;
+    for (int i = 1; i < 4; ++i)
+        if (n < xs[i] && xs[i] > xs[i - 1])
+            return ys[i - 1] + (ys[i] - ys[i - 1]) * (n - xs[i - 1]) / (xs[i] - xs[i - 1]);
+    return hight;
+}
+
 SWL_TYPE(PlayerController::SizeUnitState, void) {
     t.Field("low", &PlayerController::SizeUnitState::low);
     t.Field("lowCount", &PlayerController::SizeUnitState::lowCount);
@@ -810,6 +827,7 @@ SWL_TYPE(PlayerController::SizeUnitState, void) {
     t.Field("middleCount", &PlayerController::SizeUnitState::middleCount);
     t.Field("hight", &PlayerController::SizeUnitState::hight);
     t.Field("hightCount", &PlayerController::SizeUnitState::hightCount);
+    t.Field("smooth", &PlayerController::SizeUnitState::smooth);
 }
 
 SWL_TYPE(PlayerController, InjectedMono) {
@@ -817,6 +835,7 @@ SWL_TYPE(PlayerController, InjectedMono) {
     t.Field("_shop", &PlayerController::_shop, engine::In);
     t.Field("_image", &PlayerController::_image);
     t.Field("_canvas", &PlayerController::_canvas);
+    t.Field("_healthText", &PlayerController::_healthText);
     t.Field("_originUnit", &PlayerController::_originUnit);
     t.Field("_originUnitsLine", &PlayerController::_originUnitsLine);
     t.Field("_input", &PlayerController::_input);

@@ -23,7 +23,8 @@ class ShopSystem;
 class WaitSystem;
 namespace engine {
 class Image;
-}
+class Text;
+}  // namespace engine
 class Main;
 class Mutant;
 class Player;
@@ -52,6 +53,12 @@ class PlayerController : public InjectedMono {
         int middleCount = 50;
         float hight = 2;
         int hightCount = 100;
+        /// Off: the three steps (hight, middle, 1). On: the growth follows the crowd's size along
+        /// straight lines through (1 unit, 0), (lowCount, low), (middleCount, middle) and
+        /// (hightCount, hight), and stays at hight beyond, so every unit merged shows.
+        bool smooth = false;
+        /// The total growth of the mega unit merged from `crowd` units.
+        float Growth(int crowd) const;
     };
     enum class EDirection : std::int32_t { EForward = 0, EBack = 1, ELeft = 2, ERight = 3 };
 
@@ -127,6 +134,11 @@ class PlayerController : public InjectedMono {
     engine::Transform* GetTargetFinish() const { return _targetFinish.Get(); }
     engine::Image* GetImage() const { return _image.Get(); }
     engine::GameObject* GetCanvas() const { return _canvas.Get(); }
+    engine::Text* GetHealthText() const { return _healthText.Get(); }
+    const SizeUnitState& GetSizeUnitState() const { return _sizeUnitState; }
+    /// How high over the mega unit's feet its bar's canvas floats, per unit of its scale (the
+    /// bar's own offset from that point is the canvas's business).
+    static constexpr float kBarHeight = 2.35f;
 
   private:
     UnitsLine* FrontRow() const;
@@ -151,6 +163,7 @@ class PlayerController : public InjectedMono {
     engine::Ref<ShopSystem> _shop;  // optional: the start-crowd and power upgrades
     engine::Ref<engine::Image> _image;
     engine::Ref<engine::GameObject> _canvas;
+    engine::Ref<engine::Text> _healthText;  ///< the number on the mega unit's bar; optional
     engine::Ref<Unit> _originUnit;
     engine::Ref<UnitsLine> _originUnitsLine;
     engine::Ref<Manager::Input> _input;

@@ -1,10 +1,15 @@
 #include "game/track/Mutant.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "engine/animation/Animator.h"
 #include "engine/cameras/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/audio/SoundBank.h"
 #include "game/crowd/PlayerController.h"
@@ -17,6 +22,13 @@ void Mutant::OnSyncStart() {
     if (engine::Camera* main = engine::Camera::Main(); main && _camera)
         _camera.Reset(main);
     _health = static_cast<float>(_maxHealth);
+    if (_size > 0 && _size != 1)
+        GetTransform()->SetLocalScale(GetTransform()->GetLocalScale() * _size);
+    if (_color.a > 0)
+        if (auto* body = GetGameObject()->GetComponentInChildren<engine::BodyRenderer>())
+            if (const auto& material = body->GetMaterial())
+                material->SetColor(_color);
+    ShowNumber();
     if (engine::CapsuleCollider* capsule = _capsuleCollider.Get())
         capsule->SetIsTrigger(true);
     PlayerController::OnTransformToMegaUnit.Add(
@@ -74,10 +86,16 @@ void Mutant::TakeDamage(int count) {
     SoundHandler::Play(Sounds::MegaBlow);
     _attackEvent.Invoke();
     _health -= static_cast<float>(count);
+    ShowNumber();
     // The blow that empties the health only starts the bar's last drain; the boss falls
     // at the first blow after the bar has emptied.
     if (_health <= 0 && Fill() <= 0)
         Died();
+}
+
+void Mutant::ShowNumber() {
+    if (engine::Text* text = _healthText.Get())
+        text->SetText(std::to_string(std::max(0, static_cast<int>(std::ceil(_health)))));
 }
 
 engine::Routine Mutant::Health() {
@@ -113,6 +131,7 @@ void Mutant::Died() {
         animator->SetApplyRootMotion(true);
     }
     _isBlock = true;
+    _diedEvent.Invoke();
     if (_signalBus)
         _signalBus->Fire(MutantSignal(engine::Vector3(0), engine::Ref<Mutant>(this), true));
 }
@@ -149,6 +168,10 @@ SWL_TYPE(Mutant, InjectedMono) {
     t.Field("_coolDown", &Mutant::_coolDown);
     t.Field("_camera", &Mutant::_camera);
     t.Field("_attackEvent", &Mutant::_attackEvent);
+    t.Field("_size", &Mutant::_size);
+    t.Field("_color", &Mutant::_color);
+    t.Field("_healthText", &Mutant::_healthText);
+    t.Field("_diedEvent", &Mutant::_diedEvent);
     t.Method("Play", &Mutant::Play);
     t.Method("TakeDamage", &Mutant::TakeDamage);
     t.Method("Kill", &Mutant::Kill);

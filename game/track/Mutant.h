@@ -13,6 +13,7 @@ class Camera;
 class CapsuleCollider;
 class GameObject;
 class Image;
+class Text;
 class Transform;
 }  // namespace engine
 
@@ -48,6 +49,9 @@ class Mutant : public InjectedMono {
     engine::Image* GetImage() const { return _image.Get(); }
     engine::GameObject* GetCanvas() const { return _canvas.Get(); }
     engine::Animator* GetAnimator() const { return _animator.Get(); }
+    engine::Text* GetHealthText() const { return _healthText.Get(); }
+    float GetSize() const { return _size; }
+    int GetTakeCount() const { return _takeCount; }
 
   private:
     engine::Routine Attack();
@@ -56,6 +60,8 @@ class Mutant : public InjectedMono {
     void FinishSignal(const FinishLevelHandler::FinishSignal& signal);
     void SwitchTo(const char* state);
     float Fill() const;
+    /// The bar's number: the health left, rounded up, never below 0.
+    void ShowNumber();
 
     engine::Ref<engine::CapsuleCollider> _capsuleCollider;
     engine::Ref<engine::Transform> _targetPlayer;
@@ -69,6 +75,13 @@ class Mutant : public InjectedMono {
     float _health = 0;
     engine::Ref<engine::Camera> _camera;
     engine::EventList _attackEvent;
+    // A level's own boss: its size (a factor on the boss's scale; 1 keeps the pre-built size),
+    // its body's colour (fully transparent keeps the material's), the number on its bar and the
+    // effects of its fall.
+    float _size = 1;
+    engine::Color _color{0, 0, 0, 0};
+    engine::Ref<engine::Text> _healthText;
+    engine::EventList _diedEvent;
     bool _isBlock = false;  ///< no more blows either way: dead, or the level has ended
     bool _attack = false;
 };

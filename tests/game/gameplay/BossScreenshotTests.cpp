@@ -2,7 +2,7 @@
 // mega unit, the fight with both health bars, and the finish view. The run is played
 // headless by the bot up to the moment, then a few frames are drawn.
 //
-// SWL_KEEP_PNG=<folder> keeps the frames (merge.png, fight.png, finish.png).
+// SWL_KEEP_PNG=<folder> keeps the frames (merge.png, fight-*.png, fall-*.png, finish*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,11 +21,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/fx/ParticleSystem.h"
 #include "engine/gl/Context.h"
 #include "engine/gl/SceneRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/crowd/AutoPilot.h"
 #include "game/crowd/CameraController.h"
 #include "game/crowd/Main.h"
@@ -81,20 +83,11 @@ engine::Color ColourOf(engine::GameObject* go) {
     return engine::Color::White();
 }
 
-/// Where a flat bar (a world-space canvas facing the camera) shows on screen.
+/// A rectangle on screen, in pixels from the bottom left.
 struct ScreenRect {
     float x0, y0, x1, y1;
     float Area() const { return (x1 - x0) * (y1 - y0); }
 };
-ScreenRect BarOnScreen(const engine::Camera& cam, engine::GameObject* canvas, float width, float height) {
-    engine::Transform* t = canvas->GetTransform();
-    const Vector3 c = t->GetPosition();
-    const Vector3 right = t->Right() * (width * 0.5f);
-    const Vector3 up = t->Up() * (height * 0.5f);
-    const Vector3 a = cam.WorldToScreenPoint(c - right - up);
-    const Vector3 b = cam.WorldToScreenPoint(c + right + up);
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
 
 /// One run of level 1 (or of the scene at `scene` in the list) by the bot, headless until `moment`
 /// holds, then drawn.
@@ -293,39 +286,147 @@ TEST_F(BossScreenshots, TheMergeShowsTheGrowingMegaUnitBeforeTheBoss) {
         << bossAt.x << "," << bossAt.y;
 }
 
-TEST_F(BossScreenshots, TheFightShowsBothHealthBars) {
+/// Where a body (the bounds of its posed parts) shows on screen.
+ScreenRect BodyOnScreen(const engine::Camera& cam, engine::GameObject* go) {
+    const auto* renderer = go->GetComponentInChildren<engine::BodyRenderer>();
+    const engine::Bounds b = renderer ? renderer->GetBounds() : engine::Bounds{};
+    ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y,
+                             (i & 4) ? b.max.z : b.min.z);
+        const Vector3 p = cam.WorldToScreenPoint(corner);
+        r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
+    }
+    return r;
+}
+/// Where a bar (its backing image, the whole bar) shows on screen.
+ScreenRect BarOnScreen(const engine::Camera& cam, engine::GameObject* canvas) {
+    const auto* back = canvas->GetComponentInChildren<engine::Image>();
+    const engine::Rect r = back->GetComponent<engine::RectTransform>()->GetScreenRect(&cam);
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+bool Overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+std::string Describe(const ScreenRect& r) {
+    return "(" + std::to_string(int(r.x0)) + "," + std::to_string(int(r.y0)) + ")-(" +
+           std::to_string(int(r.x1)) + "," + std::to_string(int(r.y1)) + ")";
+}
+bool White(const Rgb& p) {
+    return p.r > 200 && p.g > 200 && p.b > 200;
+}
+
+struct View {
+    const char* name;
+    int width, height;
+};
+
+/// The boss fight and its end as held upright and held sideways.
+class BossViews : public ::testing::TestWithParam<View> {
+  protected:
+    void SetUp() override {
+        engine::Log::SetEcho(false);
+        if (!context.Create(GetParam().width, GetParam().height))
+            GTEST_SKIP() << "no offscreen GL context on this machine: " << context.Error();
+    }
+    void TearDown() override { engine::Log::SetEcho(true); }
+    std::string Png(const char* what) const { return std::string(what) + "-" + GetParam().name + ".png"; }
+    engine::gl::OffscreenContext context;
+};
+
+TEST_P(BossViews, TheFightShowsBothBarsWithTheirNumbersClearOfBothBodies) {
+    const int w = GetParam().width, h = GetParam().height;
     Level1Run run(context);
     ASSERT_TRUE(run.RunUntil([&] {
         return run.pc->GetCanvas()->ActiveSelf() && run.boss->GetHealth() < run.boss->GetMaxHealth() &&
                run.pc->GetImage()->GetFillAmount() < 0.9f;
     }));
-    const engine::gl::Bitmap img = run.Draw("fight.png");
+    const engine::gl::Bitmap img = run.Draw(Png("fight").c_str());
     engine::Camera* cam = engine::Camera::Main();
+    Unit* mega = PlayerController::_lastUnit.Get();
+    ASSERT_NE(mega, nullptr);
+    const ScreenRect megaBody = BodyOnScreen(*cam, mega->GetGameObject());
+    const ScreenRect bossBody = BodyOnScreen(*cam, run.boss->GetGameObject());
 
-    // The mega unit's bar: its fill colour over part of the bar, where the bar floats.
-    const ScreenRect crowd = BarOnScreen(*cam, run.pc->GetCanvas(), 1.6f, 0.24f);
-    ASSERT_GT(crowd.Area(), 40) << "the mega unit's bar is too small to see";
-    const engine::Color green = run.pc->GetImage()->color;
-    const int crowdFill =
-        CountIn(img, crowd.x0, crowd.y0, crowd.x1, crowd.y1, [&](const Rgb& p) { return SameHue(p, green); });
-    EXPECT_GT(crowdFill, crowd.Area() * 0.2f);
-    EXPECT_LT(crowdFill, crowd.Area() * 0.95f);  // part of it has drained
-
-    // The boss's bar, likewise.
-    const ScreenRect bossBar = BarOnScreen(*cam, run.boss->GetCanvas(), 2.6f, 0.3f);
-    ASSERT_GT(bossBar.Area(), 40) << "the boss's bar is too small to see";
-    const engine::Color red = run.boss->GetImage()->color;
-    const int bossFill = CountIn(img, bossBar.x0, bossBar.y0, bossBar.x1, bossBar.y1,
-                                 [&](const Rgb& p) { return SameHue(p, red); });
-    EXPECT_GT(bossFill, bossBar.Area() * 0.2f);
-    // Both bars are within the view.
-    for (const ScreenRect& r : {crowd, bossBar}) {
+    struct Bar {
+        const char* who;
+        ScreenRect rect;
+        engine::Color fill;
+        engine::Text* number;
+        int health;
+    };
+    const Bar bars[] = {
+        {"mega unit", BarOnScreen(*cam, run.pc->GetCanvas()), run.pc->GetImage()->color,
+         run.pc->GetHealthText(), PlayerController::Health},
+        {"boss", BarOnScreen(*cam, run.boss->GetCanvas()), run.boss->GetImage()->color,
+         run.boss->GetHealthText(), static_cast<int>(std::ceil(run.boss->GetHealth()))},
+    };
+    for (const Bar& bar : bars) {
+        SCOPED_TRACE(bar.who);
+        const ScreenRect& r = bar.rect;
+        ASSERT_GT(r.Area(), 40) << "the bar is too small to see";
+        // Within the view.
         EXPECT_GE(r.x0, -1);
-        EXPECT_LE(r.x1, kWidth + 1);
+        EXPECT_LE(r.x1, w + 1);
         EXPECT_GE(r.y0, -1);
-        EXPECT_LE(r.y1, kHeight + 1);
+        EXPECT_LE(r.y1, h + 1);
+        // Its fill shows, and part of it has drained.
+        const int fill =
+            CountIn(img, r.x0, r.y0, r.x1, r.y1, [&](const Rgb& p) { return SameHue(p, bar.fill); });
+        EXPECT_GT(fill, r.Area() * 0.2f);
+        // It carries the health as a number, drawn in white over it.
+        ASSERT_NE(bar.number, nullptr);
+        EXPECT_EQ(bar.number->GetText(), std::to_string(bar.health));
+        EXPECT_GT(CountIn(img, r.x0, r.y0, r.x1, r.y1, White), r.Area() * 0.012f);
+        // And it covers neither body.
+        EXPECT_FALSE(Overlap(r, megaBody)) << Describe(r) << " over the mega unit " << Describe(megaBody);
+        EXPECT_FALSE(Overlap(r, bossBody)) << Describe(r) << " over the boss " << Describe(bossBody);
     }
+    EXPECT_LT(run.pc->GetImage()->GetFillAmount(), 0.95f);
+    EXPECT_FALSE(Overlap(bars[0].rect, bars[1].rect));
 }
+
+TEST_P(BossViews, TheBossFallsInABurstAndStillLiesThereInTheFinishView) {
+    Level1Run run(context);
+    ASSERT_TRUE(run.RunUntil([&] { return run.beaten; }));
+    // The fall: a burst of sparks and a beat of the camera.
+    auto* brain = engine::Camera::Main()->GetComponent<engine::CameraBrain>();
+    run.Tick();
+    EXPECT_TRUE(brain->IsBeating());
+    auto* burst = run.boss->GetTransform()->Find("DeathBurst");
+    ASSERT_NE(burst, nullptr);
+    EXPECT_GT(burst->GetGameObject()->GetComponent<engine::ParticleSystem>()->ParticleCount(), 30);
+    const engine::gl::Bitmap fall = run.Draw(Png("fall").c_str());
+    const ScreenRect at = BodyOnScreen(*engine::Camera::Main(), run.boss->GetGameObject());
+    const int sparks = CountIn(fall, at.x0 - 20, at.y0 - 20, at.x1 + 20, at.y1 + 20,
+                               [](const Rgb& p) { return p.r > 200 && p.g > 150 && p.b < 140; });
+    EXPECT_GT(sparks, 20) << "no burst where the boss falls";
+
+    ASSERT_TRUE(run.RunUntil([&] { return run.ended && run.world.GetTime().time > run.endTime + 2.5; }));
+    ASSERT_TRUE(run.won);
+    const engine::gl::Bitmap img = run.Draw(Png("finish").c_str());
+    engine::Camera* cam = engine::Camera::Main();
+    // Lying on the floor, not sunk through it: its body is low and wide, and above the ground.
+    const engine::Bounds b =
+        run.boss->GetGameObject()->GetComponentInChildren<engine::BodyRenderer>()->GetBounds();
+    const float ground = run.boss->GetTransform()->GetPosition().y;
+    EXPECT_GT(b.max.y, ground + 0.3f);
+    EXPECT_LT(b.max.y, ground + 1.6f * run.boss->GetSize());
+    EXPECT_GT(b.min.y, ground - 0.1f);
+    // In the winner's view, in its colour.
+    const Vector3 mid = cam->WorldToViewportPoint(b.Center());
+    EXPECT_TRUE(mid.z > 0 && mid.x > 0.02f && mid.x < 0.98f && mid.y > 0.05f && mid.y < 0.95f)
+        << mid.x << "," << mid.y;
+    const ScreenRect body = BodyOnScreen(*cam, run.boss->GetGameObject());
+    const engine::Color colour = ColourOf(run.boss->GetGameObject());
+    EXPECT_GT(
+        CountIn(img, body.x0, body.y0, body.x1, body.y1, [&](const Rgb& p) { return SameHue(p, colour); }),
+        body.Area() * 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Level1, BossViews,
+                         ::testing::Values(View{"portrait", 360, 640}, View{"landscape", 640, 360}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BossScreenshots, TheFinishViewShowsTheWinnerInTheMiddle) {
     Level1Run run(context);

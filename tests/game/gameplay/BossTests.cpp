@@ -13,7 +13,9 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/platform/Haptics.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
 #include "game/flow/StartMenu.h"
@@ -28,6 +30,25 @@ using engine::Vector3;
 namespace {
 
 using testsupport::ExpectNear;
+
+/// Where a body (the bounds of its posed parts) shows on screen, in pixels from the bottom left.
+engine::Rect BodyOnScreen(const engine::Camera& cam, const engine::GameObject& go) {
+    const auto* renderer = go.GetComponentInChildren<engine::BodyRenderer>();
+    if (!renderer)
+        return {};
+    const engine::Bounds b = renderer->GetBounds();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y,
+                             (i & 4) ? b.max.z : b.min.z);
+        const Vector3 p = cam.WorldToScreenPoint(corner);
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
 
 /// Counts the boss's announcements.
 struct MutantLog {
@@ -105,13 +126,17 @@ TEST_F(BossTest, ACrowdOfOneFightsWithoutMerging) {
 struct Growth {
     int crowd;
     float total;
+    bool smooth = false;
 };
 
 class BossGrowth : public BossTest, public ::testing::WithParamInterface<Growth> {};
 
 TEST_P(BossGrowth, TheMegaUnitGrowsByTheStepOfTheCrowdsSize) {
     const Growth g = GetParam();
-    LoadBoss();
+    // The steps as they stand by default, or the smooth curve of the game's crowd.
+    LoadBoss("", g.smooth ? "" : R"({"type": "PlayerController", "fields": {"_sizeUnitState": {
+                 "low": 1, "lowCount": 1, "middle": 1.5, "middleCount": 50, "hight": 2, "hightCount": 100,
+                 "smooth": false}}})");
     pc->AddUnits(g.crowd - 9);
     Frame();
     ASSERT_EQ(pc->GetCountUnits(), g.crowd);
@@ -137,7 +162,28 @@ TEST_P(BossGrowth, TheMegaUnitGrowsByTheStepOfTheCrowdsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SizeUnitState, BossGrowth,
-                         ::testing::Values(Growth{30, 1.0f}, Growth{60, 1.5f}, Growth{120, 2.0f}));
+                         ::testing::Values(Growth{30, 1.0f}, Growth{60, 1.5f}, Growth{120, 2.0f},
+                                           // The crowd's own curve: 0.9 at 10 units, 1.5 at 60, 2 from 150.
+                                           Growth{10, 0.9f, true}, Growth{35, 1.2f, true},
+                                           Growth{60, 1.5f, true}, Growth{105, 1.75f, true},
+                                           Growth{200, 2.0f, true}));
+
+TEST(SizeUnitStateGrowth, TheSmoothCurveRisesWithEveryUnitAndTheStepsDoNot) {
+    PlayerController::SizeUnitState steps;
+    PlayerController::SizeUnitState curve{0.9f, 10, 1.5f, 60, 2.0f, 150, true};
+    EXPECT_FLOAT_EQ(steps.Growth(49), 1.0f);
+    EXPECT_FLOAT_EQ(steps.Growth(50), 1.5f);
+    EXPECT_FLOAT_EQ(steps.Growth(99), 1.5f);
+    EXPECT_FLOAT_EQ(steps.Growth(100), 2.0f);
+    EXPECT_FLOAT_EQ(curve.Growth(1), 0.0f);
+    float last = 0;
+    for (int n = 2; n <= 150; ++n) {
+        EXPECT_GT(curve.Growth(n), last) << n;
+        last = curve.Growth(n);
+    }
+    EXPECT_FLOAT_EQ(curve.Growth(150), 2.0f);
+    EXPECT_FLOAT_EQ(curve.Growth(5000), 2.0f);
+}
 
 TEST_F(BossTest, TheMegaUnitsBarSettlesThenDrainsAfterABlowAndFollowsTheMegaUnit) {
     LoadBoss();
@@ -153,14 +199,20 @@ TEST_F(BossTest, TheMegaUnitsBarSettlesThenDrainsAfterABlowAndFollowsTheMegaUnit
     Frame(3);
     EXPECT_NEAR(CrowdFill(), 11.2f / 12, 1e-5f);
     engine::Transform* bar = pc->GetCanvas()->GetTransform();
-    ExpectNear(bar->GetPosition(), mega->GetTransform()->GetPosition() + Vector3(0, 1.5f * 1.05f, 0));
-    // Just over the head: clear of it, and less than the head's own height above the body's
-    // top (the bar used to float a whole body height higher).
-    engine::Transform* head = mega->GetTransform()->Find("Pelvis/MiddleSpine/Head");
-    ASSERT_NE(head, nullptr);
-    const float overHead = bar->GetPosition().y - head->GetPosition().y;
-    EXPECT_GT(overHead, 0.15f * 1.5f);
-    EXPECT_LT(overHead, 0.6f * 1.5f);
+    ExpectNear(bar->GetPosition(), mega->GetTransform()->GetPosition() + Vector3(0, 1.5f * 2.35f, 0));
+    // The bar itself sits off to the side within its canvas: on screen it covers no part of the
+    // mega unit's body.
+    const auto* shown = bar->GetGameObject()->GetComponentInChildren<engine::Image>();
+    ASSERT_NE(shown, nullptr);
+    const engine::Rect r =
+        shown->GetComponent<engine::RectTransform>()->GetScreenRect(engine::Camera::Main());
+    const engine::Rect body = BodyOnScreen(*engine::Camera::Main(), *mega->GetGameObject());
+    EXPECT_GT(r.width, 10);
+    EXPECT_FALSE(Overlap(r, body)) << r.x << "," << r.y << " " << r.width << "x" << r.height << " over "
+                                   << body.x << "," << body.y << " " << body.width << "x" << body.height;
+    // The number on it is the health.
+    ASSERT_NE(pc->GetHealthText(), nullptr);
+    EXPECT_EQ(pc->GetHealthText()->GetText(), "12");
     const engine::Quaternion camera = engine::Camera::Main()->GetTransform()->GetRotation();
     EXPECT_NEAR(std::abs(glm::dot(bar->GetRotation(), camera)), 1.0f, 1e-5f);
 
@@ -179,6 +231,10 @@ TEST_F(BossTest, TheMegaUnitsBarSettlesThenDrainsAfterABlowAndFollowsTheMegaUnit
     }
     Frame(3);
     EXPECT_NEAR(CrowdFill(), 6.4f / 12, 1e-4f);
+    EXPECT_EQ(pc->GetHealthText()->GetText(), "7");
+    PlayerController::TakeDamage(9);
+    Frame();
+    EXPECT_EQ(pc->GetHealthText()->GetText(), "0");
 }
 
 TEST_F(BossTest, TheBossBarRestsTwoBelowFullAndStepsBelowEachBlow) {
@@ -411,5 +467,55 @@ TEST_F(BossTest, ABlowOnItsWayWhenTheCrowdLosesNeverLands) {
     ASSERT_EQ(rec.finishes.size(), 1u);
     EXPECT_FALSE(rec.finishes[0].IsWin);
 }
+
+struct OwnBoss {
+    const char* name;
+    std::string fields;
+    float size;
+    engine::Color colour;  ///< fully transparent: the pre-built boss's own
+};
+
+class BossOfALevel : public BossTest, public ::testing::WithParamInterface<OwnBoss> {};
+
+TEST_P(BossOfALevel, SizeColourHealthAndBlowComeFromTheLevel) {
+    const OwnBoss c = GetParam();
+    LoadBoss(c.fields);
+    Frame(2);
+    auto* body = boss->GetGameObject()->GetComponentInChildren<engine::BodyRenderer>();
+    ASSERT_NE(body, nullptr);
+    const engine::Color colour = body->DrawMaterial()->GetColor();
+    const engine::Color expected = c.colour.a > 0 ? c.colour : body->GetSharedMaterial()->GetColor();
+    EXPECT_FLOAT_EQ(colour.r, expected.r);
+    EXPECT_FLOAT_EQ(colour.g, expected.g);
+    EXPECT_FLOAT_EQ(colour.b, expected.b);
+    if (c.colour.a <= 0) {
+        EXPECT_FALSE(body->HasMaterialInstance());
+    }
+    // The whole boss takes the size, its bar and the mega unit's spot with it.
+    ExpectNear(boss->GetTransform()->GetLocalScale(), Vector3(c.size));
+    EXPECT_NEAR(boss->GetCanvas()->GetTransform()->GetPosition().y, 3.55f * c.size, 1e-4f);
+    EXPECT_NEAR(
+        engine::math::Distance(boss->GetTargetPlayer()->GetPosition(), boss->GetTransform()->GetPosition()),
+        0.6f * c.size, 1e-4f);
+    // The number on its bar is its health; its blow is the level's.
+    ASSERT_NE(boss->GetHealthText(), nullptr);
+    EXPECT_EQ(boss->GetHealthText()->GetText(), std::to_string(boss->GetMaxHealth()));
+    boss->TakeDamage(7);
+    EXPECT_EQ(boss->GetHealthText()->GetText(), std::to_string(boss->GetMaxHealth() - 7));
+    PlayerController::Health = 100;
+    boss->Kill();
+    EXPECT_EQ(PlayerController::Health, 100 - boss->GetTakeCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, BossOfALevel,
+    ::testing::Values(OwnBoss{"PreBuilt", "", 1.0f, {0, 0, 0, 0}},
+                      OwnBoss{
+                          "Big", R"("_size": 1.3, "_maxHealth": 80, "_takeCount": 12)", 1.3f, {0, 0, 0, 0}},
+                      OwnBoss{"SmallGreen",
+                              R"("_size": 0.85, "_color": [0.2, 0.7, 0.3, 1], "_takeCount": 3)",
+                              0.85f,
+                              {0.2f, 0.7f, 0.3f, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
