@@ -32,6 +32,8 @@ class Player : public Character {
     static GameEvent<int, engine::Vector2, std::shared_ptr<engine::Material>> OnLvlUp;
 
     static int LVL() { return progress; }
+    /// The crowd levels in order (entry 0 is reached first), for the HUD's way to the next one.
+    const engine::List<Config>& Configs() const { return _configs; }
     /// The config of the level reached; only meaningful while LVL() >= 1.
     const Config& GetCurrentConfig() const;
 

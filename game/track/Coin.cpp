@@ -5,7 +5,12 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/crowd/Player.h"
 #include "game/crowd/Unit.h"
+#include "game/framework/EffectSignal.h"
 #include "game/framework/SignalBus.h"
+
+namespace {
+constexpr int kGlint = 14;  // particles per system of the pickup's glint
+}  // namespace
 
 void Coin::OnSyncStart() {
     if (engine::Rigidbody* body = _rigidbody.Get())
@@ -18,8 +23,12 @@ void Coin::OnCollisionEnter(const engine::Collision& collision) {
         return;
     _activate = true;
     Player::Coin += count;
-    if (_signalBus)
+    if (_signalBus) {
         _signalBus->Fire(CoinSignal{});
+        // A glint where the coin was, so a pickup is seen as well as heard.
+        _signalBus->Fire(EffectSignal(Effect::EParticle::CoinTaken,
+                                      GetTransform()->GetPosition() + engine::Vector3(0, 0.5f, 0), kGlint));
+    }
     engine::Destroy(GetGameObject());
 }
 

@@ -16,11 +16,13 @@ class Effect : public InjectedMono {
     SWL_REFLECT(Effect);
 
   public:
-    enum class EParticle : std::int32_t { UnitDied = 0 };
+    enum class EParticle : std::int32_t { UnitDied = 0, CoinTaken = 1 };
 
     void OnSyncStart() override;
     void EffectSignal(const ::EffectSignal& info);
 
   private:
     std::vector<engine::Ref<engine::ParticleSystem>> _particleUnitDied;
+    /// The glint where a coin was taken (may be empty: no effect).
+    std::vector<engine::Ref<engine::ParticleSystem>> _particleCoinTaken;
 };

@@ -243,7 +243,7 @@ TEST_F(ScreensTest, TheProgressBarFillsAsTheCrowdRuns) {
     Play(R"({"name": "Gates", "position": [0, 0, 40], "components": [{"type": "RootBonus"}]})");
     auto* fill = Object("Fill")->GetComponent<engine::RectTransform>();
     const float full = Find<UiProgressViewBar>()->TotalBarLength();
-    EXPECT_NEAR(full, 540, 1e-3);
+    EXPECT_NEAR(full, 400, 1e-3);
     EXPECT_NEAR(fill->GetRect().width, 0, 1e-3);
     Tap(middle);
     Frame(300);  // 5 s at the crowd's speed of 4: half way to the gates

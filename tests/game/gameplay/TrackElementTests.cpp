@@ -415,13 +415,19 @@ TEST_F(TrackTest, TheSharedEffectEmitsWhereAUnitDies) {
     Load("", R"({"prefab": "prefabs/Effect.json", "name": "Effect"})");
     auto* effect = world.FindObjectOfType<Effect>();
     ASSERT_NE(effect, nullptr);
-    auto systems = effect->GetGameObject()->GetComponentsInChildren<engine::ParticleSystem>();
+    // The unit's burst and sparks; the coin's glint is the prefab's other pair.
+    std::vector<engine::ParticleSystem*> systems, glint;
+    for (auto* ps : effect->GetGameObject()->GetComponentsInChildren<engine::ParticleSystem>())
+        (ps->GetGameObject()->GetName().rfind("Coin", 0) == 0 ? glint : systems).push_back(ps);
     ASSERT_EQ(systems.size(), 2u);
+    ASSERT_EQ(glint.size(), 2u);
     Unit* unit = CrowdUnits()[4];
     const engine::Vector3 at = unit->GetTransform()->GetPosition();
     unit->Died(false, false);
     for (auto* ps : systems)
         EXPECT_EQ(ps->ParticleCount(), 1);
+    for (auto* ps : glint)
+        EXPECT_EQ(ps->ParticleCount(), 0) << "a death is no pickup";
     // At the unit's points label, above its head.
     testsupport::ExpectNear(effect->GetTransform()->GetPosition(), at + engine::Vector3(0, 0.9f, 0), 1e-4f);
     engine::LogCapture log;
@@ -429,6 +435,13 @@ TEST_F(TrackTest, TheSharedEffectEmitsWhereAUnitDies) {
     for (auto* ps : systems)
         EXPECT_EQ(ps->ParticleCount(), 1) << "an unknown effect emits nothing";
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "not implemented"));
+    // A coin's glint where it was taken, from its own pair of systems.
+    bus->Fire(EffectSignal(Effect::EParticle::CoinTaken, {1, 0.5f, 20}, 6));
+    for (auto* ps : glint)
+        EXPECT_EQ(ps->ParticleCount(), 6);
+    for (auto* ps : systems)
+        EXPECT_EQ(ps->ParticleCount(), 1);
+    testsupport::ExpectNear(effect->GetTransform()->GetPosition(), {1, 0.5f, 20});
 }
 
 TEST_F(TrackTest, TheCrowdsLabelCountsUnitsAndHidesWhenTheBossEngagesOrTheLevelEnds) {

@@ -33,8 +33,8 @@ constexpr int kSwingFrames = 120;
 /// The lowest edge (pixels from the bottom) of the HUD's pieces on screen during play.
 float HudBottom(const LevelTest& t) {
     float bottom = static_cast<float>(engine::Screen::Height());
-    for (const char* path :
-         {"Hud/LevelCaption", "Hud/Progress", "Hud/Money/MoneyPanel", "Settings/SettingsButton"})
+    for (const char* path : {"Hud/LevelCaption", "Hud/Progress", "Hud/Money/MoneyPanel",
+                             "Hud/CrowdLevel/CoinBar", "Settings/SettingsButton"})
         bottom = std::min(bottom, t.ScreenRect(path).y);
     return bottom;
 }
