@@ -119,6 +119,9 @@ TimeService::LocalDateTime ShiftedNow() {
 
 }  // namespace
 
+ShopSystem::ShopSystem() = default;
+ShopSystem::~ShopSystem() = default;
+
 void ShopSystem::Awake() {
     Wired();
 }

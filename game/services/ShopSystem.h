@@ -23,6 +23,9 @@ class ShopSystem : public engine::Behaviour {
   public:
     using Reward = ShopCore::Reward;
 
+    ShopSystem();
+    ~ShopSystem() override;
+
     void Awake() override;
     void Update() override;
     void OnDestroy() override;

@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/World.h"
 #include "game/save/IFileInterface.h"
+#include "game/services/AdsSystem.h"
 #include "game/services/Economy.h"
+#include "game/services/MoneySystem.h"
 #include "game/services/ShopCore.h"
+#include "game/services/ShopSystem.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -497,6 +502,71 @@ TEST_F(ShopTest, ADamagedSaveFileRestartsTheStreakAndKeepsTheMoney) {
         const ShopCore::Reward r = again.DailyOffer();
         EXPECT_EQ(r.streakDay, 1);
     }
+}
+
+}  // namespace
+
+// ---- On the system object, with the ad gate ----
+
+namespace {
+
+class ShopOnSystemTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Log::SetEcho(false);
+        engine::Prefs::SetDirectory(testsupport::TempDir("shop-system"));
+        ShopSystem::SetClock([this] { return TimeService::FromTicks(now); });
+        using namespace std::chrono;
+        now = TimeService::ToTicks(local_days{year{2027} / January / 4} + hours{10});
+        engine::GameObject* system = engine::GameObject::Create("System");
+        money = system->AddComponent<MoneySystem>();
+        shop = system->AddComponent<ShopSystem>();
+        ads = system->AddComponent<AdsSystem>();
+    }
+    void TearDown() override {
+        ShopSystem::CloseRun();
+        ShopSystem::SetClock(nullptr);
+    }
+    std::int64_t now = 0;
+    engine::World world{engine::WorldSettings{testsupport::SourcePath("assets"), 1}};
+    MoneySystem* money = nullptr;
+    ShopSystem* shop = nullptr;
+    AdsSystem* ads = nullptr;
+};
+
+TEST_F(ShopOnSystemTest, AWatchedAdDoublesTheDailyRewardOnce) {
+    ASSERT_TRUE(shop->DailyOffer().available);
+    const int amount = shop->DailyOffer().amount;
+    ASSERT_GT(amount, 0);
+    int claims = 0;
+    for (int i = 0; i < 2; ++i)
+        ads->ShowAds([&](bool completed) {
+            if (completed && shop->ClaimDaily(true))
+                ++claims;
+        });
+    EXPECT_EQ(claims, 1);
+    // The scene's money service sees the change at once: the HUD reads it.
+    EXPECT_EQ(money->PlayerMoney(), 2 * amount);
+    EXPECT_EQ(engine::Prefs::GetInt("PlayerMoney", 0), 2 * amount);
+}
+
+TEST_F(ShopOnSystemTest, TheWinPanelsDoublePaysTheLastPayoutOnce) {
+    money->Add(50);
+    EXPECT_FALSE(shop->DoubleLastPayout()) << "no win yet";
+    shop->OnLevelPaid(120);
+    EXPECT_EQ(shop->LastPayout(), 120);
+    EXPECT_TRUE(shop->DoubleLastPayout());
+    EXPECT_FALSE(shop->DoubleLastPayout());
+    EXPECT_EQ(money->PlayerMoney(), 50 + 120);
+}
+
+TEST_F(ShopOnSystemTest, APurchaseSpendsThroughTheScenesMoney) {
+    money->Add(100000);
+    const int price = shop->NextPrice(UpgradeKind::Income);
+    ASSERT_GT(price, 0);
+    ASSERT_TRUE(shop->Buy(UpgradeKind::Income));
+    EXPECT_EQ(money->PlayerMoney(), 100000 - price);
+    EXPECT_EQ(shop->Level(UpgradeKind::Income), 1);
 }
 
 }  // namespace
