@@ -114,6 +114,9 @@ LANES = {"L": -GATE_X, "M": 0.0, "R": GATE_X}
 # A sliding block stands this far toward its side of a lane (its path reaches 1 either way), so that
 # the other side of the road stays clear for a crowd that steers there in time.
 BLOCK_LANE = 0.9
+# Extra road before a hazard: a long crowd's tail is still on the lane of the gates behind it when its
+# lead meets the hazard.
+HAZARD_BEFORE = 4
 
 
 class Path:
@@ -201,12 +204,15 @@ def element(token, path, n, camera_ref):
         return [placed("EnemyPlatform", f"EnemyPlatform{n}", path.at(0, z + 2), path.rotation(), overrides)]
     if kind == "R":  # a bar turning about a pillar in the middle: R, or RL/RR on a lane
         lane = token[1] if len(token) > 1 else "M"
-        path.z += 11  # room to steer back to the next gates once past the bar
-        return [placed("RotateHazard", f"RotateHazard{n}", path.at(LANES[lane], z + 1), path.rotation())]
+        # Room before it to steer off the lane the last gates left the crowd on, and after it to steer
+        # back to the next gates once past the bar.
+        path.z += HAZARD_BEFORE + 11
+        return [placed("RotateHazard", f"RotateHazard{n}", path.at(LANES[lane], z + HAZARD_BEFORE + 1),
+                       path.rotation())]
     if kind == "M":  # a block sliding across one side of the track: ML/MR (M: across the middle)
         lane = token[1] if len(token) > 1 else "M"
-        path.z += 11
-        return [placed("MoveHazard", f"MoveHazard{n}", path.at(LANES[lane] * BLOCK_LANE, z + 1),
+        path.z += HAZARD_BEFORE + 11
+        return [placed("MoveHazard", f"MoveHazard{n}", path.at(LANES[lane] * BLOCK_LANE, z + HAZARD_BEFORE + 1),
                        path.rotation(90))]
     if kind == "J":  # a ramp over a drop zone; the track has a gap under it
         path.gap(z + 3.75, z + 14.25)
@@ -226,7 +232,7 @@ def element(token, path, n, camera_ref):
 
 
 def element_length(token):
-    return {"C": lambda t: 1.2 * int(t[1:-1]) + 4, "E": lambda t: 42, "R": lambda t: 11, "M": lambda t: 11,
+    return {"C": lambda t: 1.2 * int(t[1:-1]) + 4, "E": lambda t: 42, "R": lambda t: HAZARD_BEFORE + 11, "M": lambda t: HAZARD_BEFORE + 11,
             "J": lambda t: 20, "Z": lambda t: 4, "T": lambda t: 10}[token[0]](token)
 
 
@@ -395,7 +401,7 @@ PLAN = {
     3: (6, 0.05, (35, 100), 12),
     4: (6, 0.10, (40, 110), 12),
     5: (7, 0.15, (40, 120), 11.5),
-    6: (8, 0.20, (45, 130), 11.5),
+    6: (8, 0.12, (45, 130), 11.5),
     8: (10, 0.30, (50, 150), 11),
     9: (11, 0.35, (55, 160), 10.5),
     10: (12, 0.40, (55, 170), 10.5),
@@ -446,7 +452,7 @@ EXTRAS = {
 }
 
 # The boss of each level (fields of Mutant): its health follows the crowd the level's gates leave.
-BOSS_HEALTH = {1: 40, 2: 28, 3: 55, 4: 110, 5: 95, 6: 45, 8: 45, 9: 160, 10: 170, 11: 100, 12: 320}
+BOSS_HEALTH = {1: 40, 2: 28, 3: 55, 4: 110, 5: 95, 6: 120, 8: 22, 9: 150, 10: 90, 11: 90, 12: 290}
 BOSS = {level: {"_maxHealth": health, "_takeCount": 10, "_coolDown": 1.2} for level, health in BOSS_HEALTH.items()}
 
 
