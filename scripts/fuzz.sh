@@ -11,7 +11,7 @@ seconds="${SWL_FUZZ_SECONDS:-60}"
 runs="${SWL_FUZZ_RUNS:-}"
 jobs="${SWL_JOBS:-$(nproc)}"
 out=build/fuzz
-targets=(save_reader_fuzz prefs_reader_fuzz scene_loader_fuzz)
+targets=(save_reader_fuzz prefs_reader_fuzz scene_loader_fuzz data_files_fuzz)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
@@ -40,6 +40,24 @@ cat >"$prefs/game.json" <<'JSON'
 }
 JSON
 cp assets/materials/*.json "$prefs/" 2>/dev/null || true
+# The data files fuzzer's first byte picks the reader: each shipped file under its own kind.
+data="$out/corpus/data_files_fuzz"
+seed() {  # kind byte (octal), then files
+  local kind="$1"
+  shift
+  for f in "$@"; do
+    [ -f "$f" ] && { printf "\\$kind"; cat "$f"; } >"$data/$kind-$(basename "$f")"
+  done
+  return 0
+}
+seed 000 assets/prefabs/*.json
+seed 001 assets/materials/*.json
+seed 002 assets/animations/*.json
+seed 003 assets/scenes.json
+seed 004 assets/positions/*.json
+seed 005 assets/gradients/*.json
+seed 006 assets/samples.json
+printf '\007{"gameAnalytics.gameKey": "key-0123456789", "attribution.appToken": ""}' >"$data/007-services.json"
 
 # Words of the formats, so that mutation finds keys and kinds sooner.
 cat >"$out/json.dict" <<'DICT'
