@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
@@ -14,6 +15,7 @@ namespace {
 const std::string kMoneyKey = "PlayerMoney";
 // Far more purchases than a player makes; a serial beyond it comes from damaged data.
 constexpr std::int64_t kMaxSerial = 1'000'000'000'000;
+constexpr std::int64_t kMaxAmount = std::numeric_limits<std::uint32_t>::max();
 
 // Reads nothing and keeps nothing: the store of a shop whose file cannot be read, so that it never
 // overwrites a file it could not understand.
@@ -264,7 +266,7 @@ ShopCore::Reward ShopCore::DailyOffer() const {
             r.streakDay = std::clamp(streak, 1, days);
             r.available = false;
         } else {
-            r.streakDay = since == 1 ? std::min(streak + 1, days) : 1;
+            r.streakDay = since == 1 ? (streak >= days ? days : streak + 1) : 1;
             r.available = true;
         }
     }
@@ -470,7 +472,9 @@ void ShopCore::ReadJournal() {
         const bool ok = f.size() == 6 && ToInt64(f[0], e.serial) && f[1].size() == 1 &&
                         std::string("USDA").find(f[1][0]) != std::string::npos && ToInt64(f[3], e.money) &&
                         ToInt64(f[4], e.before) && ToInt64(f[5], paid) && e.serial > 0 &&
-                        e.serial <= kMaxSerial;
+                        e.serial <= kMaxSerial &&
+                        // Amounts a 32-bit money can hold, so that their sums cannot overflow.
+                        std::abs(e.money) <= kMaxAmount && std::abs(e.before) <= kMaxAmount;
         if (!ok) {
             engine::Log::Errorf("Shop: a damaged journal entry is left out: {}", part);
             continue;

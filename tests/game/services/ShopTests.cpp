@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -371,7 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SettleCase{"MoneyTakenNotMarked", "1|U|0:1|-100|500|0;", 400, 400, 1},
                     SettleCase{"PaidNotRecorded", "1|U|0:1|-100|500|1;", 400, 400, 1},
                     SettleCase{"TwoEntries", "1|U|0:1|-100|500|1;2|U|0:2|-200|400|0;", 400, 200, 2},
-                    SettleCase{"DamagedEntryIsLeftOut", "x|U|0:1|-100;", 500, 500, 0}),
+                    SettleCase{"DamagedEntryIsLeftOut", "x|U|0:1|-100;", 500, 500, 0},
+                    SettleCase{"AmountsPastAnyMoneyAreLeftOut",
+                               "1|U|0:1|-9223372036854775807|9000000000000000000|0;", 500, 500, 0}),
     [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShopTest, APurchaseStaysInTheJournalUntilTheSaveFileHoldsIt) {
@@ -482,6 +485,18 @@ TEST_F(ShopTest, TheShippedDataReadsWithoutAProblem) {
         for (std::size_t i = 1; i < u.prices.size(); ++i)
             EXPECT_GT(u.prices[i], u.prices[i - 1]) << "prices rise";
     }
+}
+
+TEST_F(ShopTest, ADamagedStreakIsHeldAtTheLastDay) {
+    Open();
+    SetMoney(0);
+    ASSERT_TRUE(core->ClaimDaily(false));
+    core->Store().SaveInt(ShopCore::Ids::Streak, std::numeric_limits<int>::max());
+    now += kDay;
+    const ShopCore::Reward r = Restart().DailyOffer();
+    EXPECT_TRUE(r.available);
+    EXPECT_EQ(r.streakDay, 7);
+    EXPECT_EQ(r.amount, 70);
 }
 
 // A damaged or missing save file restarts the streak and never touches the money.
