@@ -86,11 +86,13 @@ void RewardPanel::ShowNext() {
     if (engine::Transform* days = _days.Get()) {
         days->GetGameObject()->SetActive(daily);
         for (int i = 0; i < days->ChildCount(); ++i) {
-            auto* image = days->GetChild(i)->GetGameObject()->GetComponent<engine::Image>();
-            if (image)
-                image->SetColor(i + 1 < reward.streakDay    ? kDayTaken
-                                : i + 1 == reward.streakDay ? kDayToday
-                                                            : kDayLater);
+            engine::GameObject* day = days->GetChild(i)->GetGameObject();
+            const bool later = i + 1 > reward.streakDay;
+            if (auto* image = day->GetComponent<engine::Image>())
+                image->SetColor(i + 1 < reward.streakDay ? kDayTaken : later ? kDayLater : kDayToday);
+            // A day still to come is a pale dot: its number in grey, not white.
+            if (auto* label = day->GetComponentInChildren<engine::Text>(true))
+                label->SetColor(later ? engine::Color{0.6f, 0.63f, 0.72f, 1} : engine::Color::White());
         }
     }
 }
