@@ -356,3 +356,64 @@ test('without WebGL 2 the page says so instead of starting', async () => {
     await context.close();
   }
 });
+
+test('on a touch screen the day\'s reward is collected and the shop opens and closes over the start menu', async (t) => {
+  const context = await browser.newContext(phone);
+  try {
+    const { page, log } = await openGame(context);
+    await waitForLog(page, log, /^scene 1 loaded: Level1/);
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, x, y) =>
+      cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }] });
+    const tap = async (x, y) => {
+      await touch('touchStart', x, y);
+      await step(page, 1);
+      await touch('touchEnd');
+      await step(page, 3);
+    };
+    await hold(page);
+    await step(page, 5);
+    // Where the UI's elements are: its canvas is 1080 x 1920 units fitted whole into the screen.
+    const W = 390, H = 844, s = Math.min(W / 1080, H / 1920);
+    const white = async (x, y, half) => {
+      const img = decodePng(await page.locator('#canvas').screenshot());
+      const k = img.width / W;
+      let n = 0, hit = 0;
+      for (let py = Math.round((y - half) * k); py < (y + half) * k; ++py)
+        for (let px = Math.round((x - half) * k); px < (x + half) * k; ++px) {
+          const o = (py * img.width + px) * 4;
+          ++n;
+          if (img.rgba[o] > 235 && img.rgba[o + 1] > 235 && img.rgba[o + 2] > 235) ++hit;
+        }
+      return hit / n;
+    };
+    const before = await crowd(page);
+
+    // The day's reward waits on a white card in the upper half; COLLECT takes it.
+    const cardY = (160 + 250) * s;
+    assert.ok((await white(W / 2 + 300 * s, cardY, 6)) > 0.8, 'no reward card over the start menu');
+    await tap(W / 2 - 180 * s, (160 + 423) * s);
+    await step(page, 70);
+    assert.ok((await white(W / 2 + 300 * s, cardY, 6)) < 0.2, 'the reward card stayed after COLLECT');
+
+    // The shop button opens the white panel (looked at in its bottom margin, over the road); its
+    // close button shuts it; neither tap starts the level.
+    const panelX = W / 2 + 420 * s, panelY = H / 2 + 850 * s;
+    assert.ok((await white(panelX, panelY, 4)) < 0.2, 'the road is white before the shop opens');
+    await tap(W / 2 - 250 * s, H - (470 + 14 + 68) * s);
+    assert.ok((await white(panelX, panelY, 4)) > 0.8, 'the shop did not open');
+    await tap(W / 2 + 460 * s, H / 2 - 850 * s);
+    assert.ok((await white(panelX, panelY, 4)) < 0.2, 'the shop did not close');
+    const after = await crowd(page);
+    assert.deepEqual(after.track, before.track, 'a tap on the shop started the level');
+
+    // A tap on the road starts it.
+    await tap(195, 600);
+    await stepUntil(page, (c) => Math.hypot(...c.track.map((v, i) => v - before.track[i])) > 0.01, 600,
+                    'the run did not start after a tap on the road');
+    await page.evaluate(() => Module.resumeMainLoop());
+    assert.ok(!log.some((l) => /page error|Aborted/.test(l)), log.join('\n'));
+  } finally {
+    await context.close();
+  }
+});
