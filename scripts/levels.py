@@ -314,8 +314,9 @@ def build(level, layout, speed=4.0):
 def pairs(layout, gap):
     """Stretches from a line of tokens: "+5|x2" a gate group (left|right), "~12" a stretch of plain track,
     and elements: "C5L" five coins on the left lane (L, M, R), "E12" an enemy platform ("E12+4": four of
-    its twelve take two hits), "R"/"RL"/"RR" a turning bar, "M" a sliding block, "J" a jump over a drop
-    zone, "Z" an animation zone, "TL"/"TR" a quarter turn to the left or right."""
+    its twelve take two hits), "R"/"RL"/"RR" a turning bar, "M"/"ML"/"MR" a sliding block (in the middle
+    or to a side), "J" a jump over a drop zone, "Z" an animation zone, "TL"/"TR" a quarter turn to the left
+    or right."""
     out = []
     for p in layout.split():
         if p.startswith("~"):
