@@ -1,6 +1,7 @@
-// A shop killed at random moments while it buys: after the next start's settling, the money spent
-// must always equal the price of what is owned, and every purchase that was reported done must be
-// there. The kills land at random points; the verdict does not depend on where.
+// A shop killed at random moments while it buys and takes its daily reward: after the next start's
+// settling, the money must always equal the start money less the price of what is owned plus the
+// daily reward at most once, and every purchase or reward that was reported done must be there. The
+// kills land at random points; the verdict does not depend on where.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,6 +29,8 @@ namespace {
 constexpr int kStartMoney = 1'000'000;
 constexpr int kSkins = 12;
 constexpr int kSkinPrice = 7;
+// Every child runs on the same day: the daily reward may be paid once in all.
+constexpr int kDaily = 1000;
 // Distinct prices per kind, so that a level counted under the wrong kind shows in the sum.
 constexpr int kPrice[UpgradeKindCount] = {1, 2, 3};
 
@@ -36,6 +39,7 @@ Economy KillEconomy() {
     for (int k = 0; k < UpgradeKindCount; ++k)
         data["upgrades"][UpgradeKindName(static_cast<UpgradeKind>(k))] = {
             {"maxLevel", 100}, {"perLevel", 1}, {"price", {{"base", kPrice[k]}, {"growth", 1}}}};
+    data["daily"] = {kDaily};
     data["skins"].push_back({{"id", "plain"}});
     for (int i = 0; i < kSkins; ++i)
         data["skins"].push_back({{"id", "s" + std::to_string(i)}, {"price", kSkinPrice}});
@@ -81,6 +85,8 @@ void Send(int fd, const std::string& text) {
     for (int i = 0; i < kSkins; ++i)
         s.skins += shop.Owns("s" + std::to_string(i)) ? 1 : 0;
     Send(out, fmt::format("{} {} {} {} {}\n", s.money, s.levels[0], s.levels[1], s.levels[2], s.skins));
+    if (shop.ClaimDaily(false))
+        Send(out, "C");
     for (int n = 0;; ++n) {
         bool bought = false;
         if (n % 4 == 3) {
@@ -106,7 +112,8 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
                                             engine::WritePrefsText({{"PlayerMoney", kStartMoney}})));
     std::mt19937 random(20270104);
     std::uniform_int_distribution<int> purchases(0, 4), delayUs(0, 3000);
-    int confirmed = 0;  // purchases reported as done by a child: each must survive its kill
+    int confirmed = 0;     // purchases reported as done by a child: each must survive its kill
+    bool claimed = false;  // the daily reward was reported as paid
     int rounds = 0;
     bool finished = false;
     for (; rounds < 40 && !finished; ++rounds) {
@@ -127,8 +134,11 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
             std::fscanf(in, "%d %d %d %d %d\n", &s.money, &s.levels[0], &s.levels[1], &s.levels[2], &s.skins),
             5)
             << "round " << rounds << ": the shop did not start";
-        EXPECT_EQ(s.money + s.Spent(), kStartMoney)
+        const int reward = s.money + s.Spent() - kStartMoney;
+        EXPECT_TRUE(reward == 0 || reward == kDaily)
             << "round " << rounds << ": money " << s.money << ", items worth " << s.Spent();
+        EXPECT_TRUE(!claimed || reward == kDaily)
+            << "round " << rounds << ": the reward reported paid was lost";
         EXPECT_GE(s.Items(), confirmed) << "round " << rounds << ": a purchase reported done was lost";
         confirmed = s.Items();
         // Let it buy a few, then kill it somewhere inside the next one.
@@ -140,6 +150,11 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
                 finished = true;
                 break;
             }
+            if (c == 'C') {
+                claimed = true;
+                --i;  // not a purchase
+                continue;
+            }
             ++confirmed;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
@@ -148,8 +163,10 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the shop ended on its own";
         // Purchases reported after the ones waited for count too.
-        for (int c; (c = std::fgetc(in)) != EOF;)
+        for (int c; (c = std::fgetc(in)) != EOF;) {
             confirmed += c == 'B' ? 1 : 0;
+            claimed = claimed || c == 'C';
+        }
         std::fclose(in);
     }
     EXPECT_GT(confirmed, 0) << "no purchase was ever made";
@@ -169,7 +186,9 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     std::fclose(in);
-    EXPECT_EQ(s.money + s.Spent(), kStartMoney);
+    // The seed's waits include rounds that outlive the claim, which each child makes first.
+    EXPECT_TRUE(claimed) << "the daily reward was never paid";
+    EXPECT_EQ(s.money + s.Spent(), kStartMoney + kDaily);
     EXPECT_GE(s.Items(), confirmed);
 }
 
