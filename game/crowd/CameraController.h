@@ -3,6 +3,7 @@
 
 #include "engine/core/Object.h"
 #include "game/flow/FinishLevelHandler.h"
+#include "game/framework/CameraControllerSignal.h"
 #include "game/framework/InjectedMono.h"
 
 namespace engine {
@@ -19,7 +20,7 @@ class CameraController : public InjectedMono {
     SWL_REFLECT(CameraController);
 
   public:
-    enum class State : std::int32_t { None = 0, Root = 1, Main = 2, Fight = 3, TargetGrpop = 4, Finish = 5 };
+    using State = CameraControllerState;
 
     /// The animation states that stand for the views.
     static constexpr const char* kRootMain = "RootMain";

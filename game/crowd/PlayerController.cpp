@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/audio/SoundBank.h"
+#include "game/crowd/CameraController.h"
 #include "game/crowd/Input.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"

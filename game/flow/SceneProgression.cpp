@@ -7,6 +7,19 @@
 #include "engine/core/World.h"
 #include "game/services/AnalyticsHandler.h"
 
+// Every injectable behaviour is given the level service; its field is registered here, where the
+// service's type is complete, so that InjectedMono's own registration needs nothing of the flow.
+struct InjectedProgression {
+    static bool Register() {
+        engine::TypeBuilder<InjectedMono> t(engine::TypeOf<InjectedMono>());
+        t.Field("_sceneProgression", &InjectedMono::_sceneProgression, engine::In);
+        return true;
+    }
+};
+namespace {
+[[maybe_unused]] const bool kInjectedProgression = InjectedProgression::Register();
+}  // namespace
+
 SWL_TYPE(SceneProgression, InjectedMono) {
     t.Field("_analytics", &SceneProgression::_analytics, engine::In);
     t.Method("LoadNextScene",

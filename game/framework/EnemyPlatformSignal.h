@@ -1,7 +1,8 @@
 #pragma once
 #include "engine/core/Object.h"
 #include "game/framework/ISignal.h"
-#include "game/track/EnemyPlatform.h"
+
+class EnemyPlatform;  // game/track/EnemyPlatform.h
 
 /// An enemy platform's fight begins (true) or the platform is beaten (false).
 struct EnemyPlatformSignal : ISignal {

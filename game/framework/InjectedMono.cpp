@@ -1,7 +1,6 @@
 #include "game/framework/InjectedMono.h"
 
 #include "engine/core/GameObject.h"
-#include "game/flow/SceneProgression.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 
@@ -30,5 +29,4 @@ engine::Routine InjectedMono::OnSyncLastCallRoutine() {
 
 SWL_TYPE(InjectedMono, engine::Behaviour) {
     t.Field("_signalBus", &InjectedMono::_signalBus, engine::In);
-    t.Field("_sceneProgression", &InjectedMono::_sceneProgression, engine::In);
 }

@@ -32,5 +32,10 @@ class InjectedMono : public engine::Behaviour {
 
   protected:
     SignalBus* _signalBus = nullptr;
+    /// Registered for injection beside the level service itself (game/flow/SceneProgression.cpp),
+    /// so that the framework names no game folder.
     engine::Ref<SceneProgression> _sceneProgression;
+
+  private:
+    friend struct InjectedProgression;
 };

@@ -2,7 +2,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "game/framework/ISignal.h"
-#include "game/track/Mutant.h"
+
+class Mutant;  // game/track/Mutant.h
 
 /// The boss's fight begins, or the boss is beaten.
 struct MutantSignal : ISignal {

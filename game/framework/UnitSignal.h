@@ -1,7 +1,8 @@
 #pragma once
 #include "engine/core/Object.h"
-#include "game/crowd/Unit.h"
 #include "game/framework/ISignal.h"
+
+class Unit;  // game/crowd/Unit.h
 
 /// A unit has just left the crowd or an enemy crowd (died, killed or dropped).
 struct UnitSignal : ISignal {

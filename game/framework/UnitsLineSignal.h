@@ -1,7 +1,8 @@
 #pragma once
 #include "engine/core/Object.h"
-#include "game/crowd/UnitsLine.h"
 #include "game/framework/ISignal.h"
+
+class UnitsLine;  // game/crowd/UnitsLine.h
 
 /// A crowd row has just emptied and is being destroyed.
 struct UnitsLineSignal : ISignal {

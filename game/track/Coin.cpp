@@ -7,6 +7,7 @@
 #include "game/crowd/Unit.h"
 #include "game/framework/EffectSignal.h"
 #include "game/framework/SignalBus.h"
+#include "game/track/Effect.h"
 
 namespace {
 constexpr int kGlint = 14;  // particles per system of the pickup's glint

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "game/framework/EffectSignal.h"
 #include "game/framework/InjectedMono.h"
 
 namespace engine {
 class ParticleSystem;
 }
-struct EffectSignal;
 
 /// The scene's shared particle effects: one emitter moved to wherever an effect is asked for, so
 /// a crowd of a thousand dying units needs no particle system of its own.
@@ -16,7 +16,7 @@ class Effect : public InjectedMono {
     SWL_REFLECT(Effect);
 
   public:
-    enum class EParticle : std::int32_t { UnitDied = 0, CoinTaken = 1 };
+    using EParticle = EffectParticle;
 
     void OnSyncStart() override;
     void EffectSignal(const ::EffectSignal& info);

@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
+#include "game/crowd/CameraController.h"
 #include "game/crowd/Main.h"
 #include "game/framework/CameraControllerSignal.h"
 #include "game/framework/EnemyPlatformSignal.h"

@@ -16,6 +16,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/crowd/CameraController.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
 #include "game/flow/StartMenu.h"

@@ -12,6 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/crowd/CameraController.h"
 #include "game/crowd/GameEvent.h"
 #include "game/crowd/Input.h"
 #include "game/crowd/InputExtensionMethods.h"

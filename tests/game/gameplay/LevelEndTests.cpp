@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/crowd/AutoPilot.h"
+#include "game/crowd/CameraController.h"
 #include "game/crowd/Player.h"
 #include "game/crowd/PlayerController.h"
 #include "game/framework/MonoDI.h"

@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/Graphic.h"
 #include "game/crowd/AutoPilot.h"
+#include "game/crowd/CameraController.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/Player.h"
 #include "game/flow/StartMenu.h"

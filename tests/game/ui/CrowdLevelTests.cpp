@@ -15,6 +15,7 @@
 #include "game/framework/EffectSignal.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
+#include "game/track/Effect.h"
 #include "game/ui/CrowdLevelView.h"
 
 namespace uitest {
