@@ -157,9 +157,10 @@ TEST_F(SettingsPause, AJumpATurnAndAFightStandStillUnderThePanel) {
     bus.Sub(&sink, &Sink::OnPlatform);
     auto* settings = world->FindObjectOfType<SettingsHandler>();
     ASSERT_NE(settings, nullptr);
-    for (auto [name, count] :
+    for (auto [name, field] :
          {std::pair{"fight", &Sink::fight}, std::pair{"jump", &Sink::fly}, std::pair{"turn", &Sink::turn}}) {
         SCOPED_TRACE(name);
+        int Sink::*count = field;  // a variable of its own: clang 14 captures no structured binding
         const int before = sink.*count;
         if (!Until([&] { return sink.*count > before; }, 60 * 60))
             continue;  // the bot's line met the others first; each is checked when it comes

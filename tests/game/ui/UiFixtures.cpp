@@ -25,6 +25,9 @@ LevelTest::~LevelTest() {
 
 void LevelTest::Load(int index, int width, int height) {
     engine::Screen::SetSize(width, height);
+    // The old world goes first: the world constructed last is the current one, and the old one's
+    // objects would otherwise leave its systems through the new one's.
+    world.reset();
     world = std::make_unique<engine::World>(engine::WorldSettings{testsupport::SourcePath("assets"), 7});
     ASSERT_TRUE(world->LoadSceneList());
     ASSERT_LT(index, world->SceneCountInBuildSettings());
