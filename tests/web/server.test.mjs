@@ -85,9 +85,10 @@ test('thousands of abandoned downloads leave the server answering, with no descr
   const page = await get(base);
   assert.equal(page.status, 200, 'the page loads after 3,000 abandoned downloads');
   assert.match(page.body, /<title>page<\/title>/);
-  // Descriptors are closed when the server sees each connection end; wait for that state, not a time.
+  // Descriptors are closed when the server sees each connection end; wait for that state, not a time
+  // (the bound is met only by a server that never closes them: a loaded two-core machine is slow).
   let open = openDescriptors(pid);
-  for (let i = 0; i < 200 && open > 64; i += 1) {
+  for (const until = Date.now() + 120_000; open > 64 && Date.now() < until; ) {
     await new Promise((r) => setTimeout(r, 25));
     open = openDescriptors(pid);
   }

@@ -138,10 +138,11 @@ TEST_F(HostileData, NumbersBeyondTheRangeOfADoubleAreAnErrorInEveryKindOfFile) {
 }
 
 TEST_F(HostileData, NestingIsBoundedWithAClearErrorAndPathsStayExact) {
-    // Forty thousand levels: refused before any recursion, quickly.
+    // Forty thousand levels: refused before any recursion (a recursion would overflow the stack;
+    // the bound only catches a parse that crawls, whatever the machine's speed).
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Load(Nested(40000, "")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kPatience);
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.front().find("nested deeper than 256 levels"), std::string::npos) << errors.front();
 
@@ -245,7 +246,8 @@ TEST_F(HostileData, TheFileReaderTakesOnlyRegularFilesOfBoundedSize) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ReadTextFile(fifo, text, &why));
     EXPECT_EQ(why, "not a regular file");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Opening a fifo for reading would wait for a writer for ever: it was not opened.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kPatience);
 
     EXPECT_FALSE(ReadTextFile(outside, text, &why));
     EXPECT_EQ(why, "not a regular file");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/save/IFileInterface.h"
+#include "support/TestSupport.h"
 
 class MemoryFile final : public IFileInterface {
   public:
@@ -54,11 +55,11 @@ class MemoryFile final : public IFileInterface {
         return _writes;
     }
     /// Waits until `n` writes succeeded (or `n` attempts were made); false on timeout.
-    bool WaitForWrites(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool WaitForWrites(std::size_t n, std::chrono::milliseconds timeout = testsupport::kPatience) {
         std::unique_lock<std::mutex> lock(_mutex);
         return _changed.wait_for(lock, timeout, [&] { return _writes.size() >= n; });
     }
-    bool WaitForAttempts(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool WaitForAttempts(int n, std::chrono::milliseconds timeout = testsupport::kPatience) {
         std::unique_lock<std::mutex> lock(_mutex);
         return _changed.wait_for(lock, timeout, [&] { return _attempts >= n; });
     }

@@ -36,7 +36,8 @@ mode_t ModeOf(const std::string& path) {
 
 // Polls the file until `ok` holds for its parsed contents.
 template <class Pred>
-bool WaitForFile(const std::string& path, Pred ok, std::chrono::milliseconds timeout = 5s) {
+bool WaitForFile(const std::string& path, Pred ok,
+                 std::chrono::milliseconds timeout = testsupport::kPatience) {
     PlatformReadFileInterface io;
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {

@@ -88,6 +88,13 @@ void KillRounds(const std::string& path, bool direct, int rounds, int minMs, int
         ASSERT_GE(child, 0);
         if (child == 0)
             RunWriter(path, direct);
+        if (r == 0) {
+            // The first writer completes a write before any kill, however slow the machine: the
+            // rounds then kill at random into a file that holds a state.
+            const auto until = std::chrono::steady_clock::now() + testsupport::kPatience;
+            while (StateOf(io.ReadBytes(path), direct) <= 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         ::kill(child, SIGKILL);
         int status = 0;

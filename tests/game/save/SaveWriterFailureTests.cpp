@@ -26,7 +26,7 @@ int CountContaining(const engine::LogCapture& log, engine::LogLevel level, const
 }
 
 template <class F>
-bool WaitFor(F done, std::chrono::milliseconds limit = 5000ms) {
+bool WaitFor(F done, std::chrono::milliseconds limit = testsupport::kPatience) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
