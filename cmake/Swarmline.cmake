@@ -5,6 +5,35 @@
 # executables link the libraries whole: otherwise the linker would drop a behaviour that no code
 # names directly and the scene loader would not know it.
 
+# Precompiled headers (cmake/Precompiled.h): the standard library, glm, JSON and fmt are parsed
+# once per target instead of once per source, which roughly halves a clean build. Off by default
+# where a compiler launcher (ccache) is set, as ccache then compiles every source itself rather
+# than cache it, and off in the browser build.
+set(_swl_pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER OR EMSCRIPTEN)
+  set(_swl_pch_default OFF)
+endif()
+option(SWL_PCH "Precompile the common headers (cmake/Precompiled.h)" ${_swl_pch_default})
+
+# Gives a target the precompiled headers when SWL_PCH is on; `header` is the set to use. A source
+# that includes the SSE intrinsics or an stb implementation compiles without them: GCC 12 at -O0
+# then takes the intrinsics' optimised forms, which need constant arguments, and fails.
+function(swl_pch target header)
+  if(NOT SWL_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/${header}>")
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_src ${_sources})
+    if(IS_ABSOLUTE "${_src}" AND EXISTS "${_src}")
+      file(STRINGS "${_src}" _hits REGEX "#include <[a-z]*mmintrin\\.h>|_IMPLEMENTATION")
+      if(_hits)
+        set_source_files_properties("${_src}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # Links libraries whole into an executable (see above).
 function(swl_link_whole target)
   foreach(lib ${ARGN})
@@ -28,6 +57,7 @@ function(swl_test name)
   swl_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE swl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE SWL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  swl_pch(${name} PrecompiledTests.h)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SWL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
@@ -48,6 +78,7 @@ function(swl_library_dirs name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  swl_pch(${name} Precompiled.h)
 endfunction()
 
 # One benchmark executable per bench folder.
@@ -62,4 +93,5 @@ function(swl_bench name)
   swl_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE SWL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  swl_pch(${name} Precompiled.h)
 endfunction()

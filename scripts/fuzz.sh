@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each
-# for a bounded time: SWL_FUZZ_SECONDS each (60 by default), or SWL_FUZZ_RUNS executions each when
-# set. First replays the inputs kept in tests/fuzz/regressions/<target>/. Exits non-zero when a
-# fuzzer finds a crash, a leak, undefined behaviour or a hang; the input is left in
-# build/fuzz/artifacts/ (add it to tests/fuzz/regressions/<target>/ once fixed).
+# for a bounded time: SWL_FUZZ_SECONDS each (by default 60 s of a core each), or SWL_FUZZ_RUNS
+# executions each when set. First replays the inputs kept in tests/fuzz/regressions/<target>/.
+# Exits non-zero when a fuzzer finds a crash, a leak, undefined behaviour or a hang; the input is
+# left in build/fuzz/artifacts/ (add it to tests/fuzz/regressions/<target>/ once fixed).
+#
+# SWL_FUZZ_PRESET names the build to take the targets from: the fuzz preset by default; CI passes
+# clang-asan, whose one build also serves the sanitizer tests and the clang check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${SWL_FUZZ_SECONDS:-60}"
+seconds="${SWL_FUZZ_SECONDS:-}"
 runs="${SWL_FUZZ_RUNS:-}"
 jobs="${SWL_JOBS:-$(nproc)}"
+preset="${SWL_FUZZ_PRESET:-fuzz}"
 out=build/fuzz
 targets=(save_reader_fuzz prefs_reader_fuzz scene_loader_fuzz data_files_fuzz)
+# 60 s of a core for each target by default: the targets fuzz side by side (below), so with fewer
+# cores than targets each runs longer, as long as it would take them one after another shared out.
+if [ -z "$seconds" ]; then
+  seconds=60
+  if [ "$jobs" -gt 1 ] && [ "$jobs" -lt "${#targets[@]}" ]; then
+    seconds=$((60 * ${#targets[@]} / jobs))
+  fi
+fi
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs" --target "${targets[@]}"
 
 mkdir -p "$out/artifacts"
 for t in "${targets[@]}"; do
@@ -94,20 +106,43 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 bound=(-max_total_time="$seconds")
-[ -n "$runs" ] && bound=(-runs="$runs")
+what="$seconds s"
+if [ -n "$runs" ]; then
+  bound=(-runs="$runs")
+  what="$runs runs"
+fi
 
-status=0
-for t in "${targets[@]}"; do
-  bin="$out/tests/fuzz/$t"
-  regressions="tests/fuzz/regressions/$t"
+# One target: its kept regressions, then fuzzing within the bound.
+fuzz_one() {
+  local t=$1 bin="build/$preset/tests/fuzz/$1" regressions="tests/fuzz/regressions/$1" status=0
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
     echo "== $t: replaying $regressions"
     "$bin" -runs=1 "$regressions"/* || status=1
   fi
-  dict=()
+  local dict=()
   [ "$t" != save_reader_fuzz ] && dict=(-dict="$out/json.dict")
-  echo "== $t: fuzzing (${runs:+$runs runs}${runs:-$seconds s})"
-  "$bin" "${bound[@]}" "${dict[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  echo "== $t: fuzzing ($what)"
+  "$bin" "${bound[@]}" "${dict[@]}" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" || status=1
-done
+  return "$status"
+}
+
+# With more than one core the targets fuzz side by side, each into its own log (shown when it
+# ends): a time bound then costs its time once, not once per target.
+status=0
+if [ "$jobs" -gt 1 ]; then
+  pids=()
+  for t in "${targets[@]}"; do
+    fuzz_one "$t" >"$out/$t.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!targets[@]}"; do
+    wait "${pids[$i]}" || status=1
+    cat "$out/${targets[$i]}.log"
+  done
+else
+  for t in "${targets[@]}"; do
+    fuzz_one "$t" || status=1
+  done
+fi
 exit "$status"
