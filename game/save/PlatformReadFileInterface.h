@@ -12,8 +12,9 @@
 /// without write permission is refused (and left as it is) rather than replaced.
 ///
 /// A writer holds a lock on its temporary file until the rename; a temporary file that nobody holds
-/// and that is older than a few seconds is a killed writer's, and reading the store removes it. A file in the store's place that is not a
-/// regular file (a FIFO, a device) or is larger than MaxFileBytes is refused without being read.
+/// and that is older than a few seconds is a killed writer's, and reading the store removes it. A file in the
+/// store's place that is not a regular file (a FIFO, a device) or is larger than MaxFileBytes is refused
+/// without being read.
 class PlatformReadFileInterface final : public IFileInterface {
   public:
     /// Largest store file read: the store holds at most 7 * 65,535 entries of a few bytes, so a real
