@@ -323,7 +323,10 @@ bool ShopCore::ClaimAway(bool doubled) {
     const Reward r = AwayOffer();
     if (!r.available)
         return false;
-    return Transact(EntryKind::Away, "0", std::int64_t{r.amount} * (doubled ? 2 : 1));
+    // The entry carries the end of the time it pays for: a crash may lose the credit's own record
+    // (it lives in the save store only), and the next start must not credit that time again.
+    const std::int64_t paidUpTo = _store->GetLong(Ids::AwayPaidUpTo, 0);
+    return Transact(EntryKind::Away, std::to_string(paidUpTo), std::int64_t{r.amount} * (doubled ? 2 : 1));
 }
 
 // --- The journal ---
@@ -405,9 +408,18 @@ void ShopCore::Record(const Entry& e) {
             }
             break;
         }
-        case EntryKind::Away:
+        case EntryKind::Away: {
+            std::int64_t paidUpTo = 0;
+            if (ToInt64(e.item, paidUpTo)) {
+                const std::int64_t known =
+                    _store->GetLong(Ids::AwayPaidUpTo, std::numeric_limits<std::int64_t>::min());
+                _store->SaveLong(Ids::AwayPaidUpTo, std::max(known, paidUpTo));
+            } else {
+                engine::Log::Errorf("Shop: journal entry {} names no time: {}", e.serial, e.item);
+            }
             _store->SaveDouble(Ids::AwaySeconds, 0.0);
             break;
+        }
     }
     // Last, so that a snapshot that holds the mark holds the item too (both are one file write).
     _store->SaveLong(Ids::Applied, e.serial);

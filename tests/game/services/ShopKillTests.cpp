@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -29,8 +30,13 @@ namespace {
 constexpr int kStartMoney = 1'000'000;
 constexpr int kSkins = 12;
 constexpr int kSkinPrice = 7;
-// Every child runs on the same day: the daily reward may be paid once in all.
-constexpr int kDaily = 1000;
+// Every child runs on the same day: the daily reward may be paid once in all. It is far larger
+// than all the time away together, so that the two can be told apart in the money.
+constexpr int kDaily = 10'000'000;
+// Each child starts ten minutes after the one before (a kill is a quit), so each finds ten minutes
+// away to claim: at most 100 a child in all, whatever the kills did.
+constexpr int kAwayPerHour = 600;
+constexpr std::int64_t kRoundTicks = 600 * TimeService::TicksPerSecond;
 // Distinct prices per kind, so that a level counted under the wrong kind shows in the sum.
 constexpr int kPrice[UpgradeKindCount] = {1, 2, 3};
 
@@ -38,8 +44,9 @@ Economy KillEconomy() {
     nlohmann::json data;
     for (int k = 0; k < UpgradeKindCount; ++k)
         data["upgrades"][UpgradeKindName(static_cast<UpgradeKind>(k))] = {
-            {"maxLevel", 100}, {"perLevel", 1}, {"price", {{"base", kPrice[k]}, {"growth", 1}}}};
+            {"maxLevel", 100}, {"perLevel", k == 1 ? 0 : 1}, {"price", {{"base", kPrice[k]}, {"growth", 1}}}};
     data["daily"] = {kDaily};
+    data["away"] = {{"perHour", kAwayPerHour}, {"capHours", 8}, {"minMinutes", 3}};
     data["skins"].push_back({{"id", "plain"}});
     for (int i = 0; i < kSkins; ++i)
         data["skins"].push_back({{"id", "s" + std::to_string(i)}, {"price", kSkinPrice}});
@@ -72,10 +79,10 @@ void Send(int fd, const std::string& text) {
 
 // The child: opens the shop (which settles what the last child left), reports what it finds, then
 // buys as fast as it can, one byte on the pipe after each purchase returns, until it is killed.
-[[noreturn]] void RunShop(const std::string& dir, int out) {
+[[noreturn]] void RunShop(const std::string& dir, int out, int round) {
     engine::Log::SetEcho(false);
     engine::Prefs::SetDirectory(dir);
-    const std::int64_t fixed = 0;
+    const std::int64_t fixed = round * kRoundTicks;
     ShopCore shop(KillEconomy(), dir + "/shop.sav", std::make_shared<PlatformReadFileInterface>(),
                   [&] { return TimeService::FromTicks(fixed); });
     State s;
@@ -87,6 +94,10 @@ void Send(int fd, const std::string& text) {
     Send(out, fmt::format("{} {} {} {} {}\n", s.money, s.levels[0], s.levels[1], s.levels[2], s.skins));
     if (shop.ClaimDaily(false))
         Send(out, "C");
+    shop.Tick(0);  // the detector's first tick finds the time since the last child
+    const int away = shop.AwayOffer().amount;
+    if (shop.ClaimAway(false))
+        Send(out, fmt::format("A{:06d}", away));
     for (int n = 0;; ++n) {
         bool bought = false;
         if (n % 4 == 3) {
@@ -105,6 +116,12 @@ void Send(int fd, const std::string& text) {
     }
 }
 
+// The six digits after an 'A': the amount a child reported as paid; 0 if the child died mid-way.
+int ReadAmount(FILE* in) {
+    char digits[7] = {};
+    return std::fread(digits, 1, 6, in) == 6 ? std::atoi(digits) : 0;
+}
+
 TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
     const std::string dir = testsupport::TempDir("shop-kill");
     // The start money, written as the preference file (this process must not hold that folder).
@@ -112,8 +129,9 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
                                             engine::WritePrefsText({{"PlayerMoney", kStartMoney}})));
     std::mt19937 random(20270104);
     std::uniform_int_distribution<int> purchases(0, 4), delayUs(0, 3000);
-    int confirmed = 0;     // purchases reported as done by a child: each must survive its kill
-    bool claimed = false;  // the daily reward was reported as paid
+    int confirmed = 0;      // purchases reported as done by a child: each must survive its kill
+    bool claimed = false;   // the daily reward was reported as paid
+    int awayConfirmed = 0;  // time-away money reported as paid
     int rounds = 0;
     bool finished = false;
     for (; rounds < 40 && !finished; ++rounds) {
@@ -124,7 +142,7 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipeFds[0]);
-            RunShop(dir, pipeFds[1]);
+            RunShop(dir, pipeFds[1], rounds);
         }
         ::close(pipeFds[1]);
         FILE* in = ::fdopen(pipeFds[0], "r");
@@ -135,10 +153,12 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
             5)
             << "round " << rounds << ": the shop did not start";
         const int reward = s.money + s.Spent() - kStartMoney;
-        EXPECT_TRUE(reward == 0 || reward == kDaily)
+        const int daily = reward / kDaily, awayPaid = reward % kDaily;
+        EXPECT_TRUE(reward >= 0 && daily <= 1)
             << "round " << rounds << ": money " << s.money << ", items worth " << s.Spent();
-        EXPECT_TRUE(!claimed || reward == kDaily)
-            << "round " << rounds << ": the reward reported paid was lost";
+        EXPECT_TRUE(!claimed || daily == 1) << "round " << rounds << ": the reward reported paid was lost";
+        EXPECT_GE(awayPaid, awayConfirmed) << "round " << rounds << ": time away reported paid was lost";
+        EXPECT_LE(awayPaid, rounds * kAwayPerHour / 6) << "round " << rounds << ": time away paid twice";
         EXPECT_GE(s.Items(), confirmed) << "round " << rounds << ": a purchase reported done was lost";
         confirmed = s.Items();
         // Let it buy a few, then kill it somewhere inside the next one.
@@ -150,8 +170,10 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
                 finished = true;
                 break;
             }
-            if (c == 'C') {
-                claimed = true;
+            if (c == 'C' || c == 'A') {
+                claimed = claimed || c == 'C';
+                if (c == 'A')
+                    awayConfirmed += ReadAmount(in);
                 --i;  // not a purchase
                 continue;
             }
@@ -166,6 +188,8 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
         for (int c; (c = std::fgetc(in)) != EOF;) {
             confirmed += c == 'B' ? 1 : 0;
             claimed = claimed || c == 'C';
+            if (c == 'A')
+                awayConfirmed += ReadAmount(in);
         }
         std::fclose(in);
     }
@@ -176,7 +200,7 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        RunShop(dir, pipeFds[1]);
+        RunShop(dir, pipeFds[1], rounds + 1);
     }
     ::close(pipeFds[1]);
     FILE* in = ::fdopen(pipeFds[0], "r");
@@ -188,7 +212,10 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
     std::fclose(in);
     // The seed's waits include rounds that outlive the claim, which each child makes first.
     EXPECT_TRUE(claimed) << "the daily reward was never paid";
-    EXPECT_EQ(s.money + s.Spent(), kStartMoney + kDaily);
+    const int awayPaid = s.money + s.Spent() - kStartMoney - kDaily;
+    EXPECT_GE(awayPaid, awayConfirmed);
+    EXPECT_GT(awayConfirmed, 0) << "no time away was ever paid";
+    EXPECT_LE(awayPaid, (rounds + 1) * kAwayPerHour / 6);
     EXPECT_GE(s.Items(), confirmed);
 }
 
