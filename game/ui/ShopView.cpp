@@ -102,8 +102,10 @@ void ShopView::OnSyncStart() {
 }
 
 void ShopView::OnDisable() {
-    // The look belongs to this scene's shop; a scene without one plays in the crowd's own colours.
-    UnitSkin::Reset();
+    // The look belongs to this scene's shop: when the scene goes, a scene without one plays in the
+    // crowd's own colours. Hiding the UI (a picture, a cut scene) leaves the crowd's look alone.
+    if (IsDestroyPending() || GetGameObject()->IsDestroyPending())
+        UnitSkin::Reset();
 }
 
 void ShopView::OnStart(const StartMenu::OnStartLevel&) {

@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/crowd/PlayerController.h"
 #include "game/crowd/Unit.h"
+#include "game/crowd/UnitSkin.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
@@ -49,6 +50,7 @@ class RewardTest : public FlowTest {
         world.reset();
         ShopSystem::CloseRun();
         ShopSystem::SetClock(nullptr);
+        UnitSkin::Reset();
     }
     /// Starts the game (again) on level 1, as after a quit.
     void Start() {

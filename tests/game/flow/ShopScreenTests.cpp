@@ -70,6 +70,7 @@ class ShopScreenTest : public FlowTest, public ::testing::WithParamInterface<Win
             world->GetSystem<engine::gl::SceneRenderer>().ReleaseGl();
         world.reset();
         ShopSystem::CloseRun();
+        UnitSkin::Reset();
     }
     void Open(int money) {
         engine::Prefs::SetInt("PlayerMoney", money);
