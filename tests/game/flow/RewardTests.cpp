@@ -213,6 +213,12 @@ TEST_F(RewardTest, AnUpgradeAndASkinBoughtInTheShopShowInTheNextLevel) {
         EXPECT_NEAR(c.r, skin.primary.x, 1e-4);
         EXPECT_NEAR(c.b, skin.primary.z, 1e-4);
     }
+    // Hiding the level's UI (as a picture of the fight does) leaves the skin on.
+    world->Find("LevelUi")->SetActive(false);
+    Frame();
+    for (Unit* u : world->FindObjectsOfType<Unit>())
+        EXPECT_NEAR(u->GetComponent<engine::BodyRenderer>()->GetSharedMaterial()->GetColor().r,
+                    skin.primary.x, 1e-4);
 }
 
 TEST(RewardDuration, SaysHowLongInHoursAndMinutes) {
