@@ -6,6 +6,7 @@
 #include "engine/cameras/Camera.h"
 #include "engine/cameras/VirtualCamera.h"
 #include "engine/core/Transform.h"
+#include "game/crowd/PlayerController.h"
 #include "game/crowd/Unit.h"
 #include "game/framework/CameraControllerSignal.h"
 #include "game/framework/MutantSignal.h"
@@ -17,6 +18,15 @@ void CameraController::OnSyncStart() {
     _signalBus->Sub(this, &CameraController::CameraControllerSignal);
     _signalBus->Sub(this, &CameraController::FinishSignal);
     _signalBus->Sub(this, &CameraController::MutantSignal);
+    // The fight proper begins when the merged fighter has reached the boss: both stand still,
+    // so a view closer than the running one frames them and their bars.
+    PlayerController::OnTransformToMegaUnit.Add(
+        [self = engine::Ref<CameraController>(this)] {
+            CameraController* c = self.Get();
+            if (c && c->_virtualCameraBoss)
+                c->SwitchTo(kBoss);
+        },
+        this);
 }
 
 void CameraController::MutantSignal(const ::MutantSignal& signal) {
@@ -84,6 +94,7 @@ SWL_TYPE(CameraController, InjectedMono) {
     t.Field("_virtualCameraGroup", &CameraController::_virtualCameraGroup);
     t.Field("_virtualCameraFight", &CameraController::_virtualCameraFight);
     t.Field("_virtualCameraFinish", &CameraController::_virtualCameraFinish);
+    t.Field("_virtualCameraBoss", &CameraController::_virtualCameraBoss);
     t.Field("_animator", &CameraController::_animator, engine::Get);
     t.Field("_beatShake", &CameraController::_beatShake);
     t.Field("_beatZoom", &CameraController::_beatZoom);

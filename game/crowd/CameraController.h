@@ -28,6 +28,9 @@ class CameraController : public InjectedMono {
     static constexpr const char* kFight = "Fight";
     static constexpr const char* kTargetGrpop = "TargetGrpop";
     static constexpr const char* kFinish = "Finish";
+    /// The closer view of the boss fight, once the mega unit has reached the boss (a rig without
+    /// it keeps the running view for the fight).
+    static constexpr const char* kBoss = "Boss";
 
     void OnSyncStart() override;
 
@@ -40,6 +43,7 @@ class CameraController : public InjectedMono {
     engine::VirtualCamera* GetVirtualCameraGroup() const { return _virtualCameraGroup.Get(); }
     engine::VirtualCamera* GetVirtualCameraFight() const { return _virtualCameraFight.Get(); }
     engine::VirtualCamera* GetVirtualCameraFinish() const { return _virtualCameraFinish.Get(); }
+    engine::VirtualCamera* GetVirtualCameraBoss() const { return _virtualCameraBoss.Get(); }
     engine::Animator* GetAnimator() const { return _animator.Get(); }
 
   private:
@@ -49,6 +53,7 @@ class CameraController : public InjectedMono {
     engine::Ref<engine::VirtualCamera> _virtualCameraGroup;
     engine::Ref<engine::VirtualCamera> _virtualCameraFight;
     engine::Ref<engine::VirtualCamera> _virtualCameraFinish;
+    engine::Ref<engine::VirtualCamera> _virtualCameraBoss;  ///< optional
     engine::Ref<engine::Animator> _animator;
     float _beatShake = 0;  ///< world units; 0 with _beatZoom 0: no beat
     float _beatZoom = 0;   ///< degrees of field of view

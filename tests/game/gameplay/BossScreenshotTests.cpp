@@ -78,7 +78,7 @@ int CountIn(const engine::gl::Bitmap& img, float x0, float y0, float x1, float y
 
 engine::Color ColourOf(engine::GameObject* go) {
     if (auto* body = go->GetComponentInChildren<engine::BodyRenderer>())
-        if (auto m = body->GetSharedMaterial())
+        if (const auto& m = body->DrawMaterial())
             return m->GetColor();
     return engine::Color::White();
 }
@@ -319,6 +319,7 @@ bool White(const Rgb& p) {
 struct View {
     const char* name;
     int width, height;
+    const char* scene;
 };
 
 /// The boss fight and its end as held upright and held sideways.
@@ -331,16 +332,19 @@ class BossViews : public ::testing::TestWithParam<View> {
     }
     void TearDown() override { engine::Log::SetEcho(true); }
     std::string Png(const char* what) const { return std::string(what) + "-" + GetParam().name + ".png"; }
+    static constexpr int kLimit = 60 * 300;  // the longest level reaches its boss within five minutes
     engine::gl::OffscreenContext context;
 };
 
 TEST_P(BossViews, TheFightShowsBothBarsWithTheirNumbersClearOfBothBodies) {
     const int w = GetParam().width, h = GetParam().height;
-    Level1Run run(context);
-    ASSERT_TRUE(run.RunUntil([&] {
-        return run.pc->GetCanvas()->ActiveSelf() && run.boss->GetHealth() < run.boss->GetMaxHealth() &&
-               run.pc->GetImage()->GetFillAmount() < 0.9f;
-    }));
+    Level1Run run(context, false, GetParam().scene);
+    ASSERT_TRUE(run.RunUntil(
+        [&] {
+            return run.pc->GetCanvas()->ActiveSelf() && run.boss->GetHealth() < run.boss->GetMaxHealth() &&
+                   run.pc->GetImage()->GetFillAmount() < 0.9f;
+        },
+        kLimit));
     const engine::gl::Bitmap img = run.Draw(Png("fight").c_str());
     engine::Camera* cam = engine::Camera::Main();
     Unit* mega = PlayerController::_lastUnit.Get();
@@ -387,8 +391,8 @@ TEST_P(BossViews, TheFightShowsBothBarsWithTheirNumbersClearOfBothBodies) {
 }
 
 TEST_P(BossViews, TheBossFallsInABurstAndStillLiesThereInTheFinishView) {
-    Level1Run run(context);
-    ASSERT_TRUE(run.RunUntil([&] { return run.beaten; }));
+    Level1Run run(context, false, GetParam().scene);
+    ASSERT_TRUE(run.RunUntil([&] { return run.beaten; }, kLimit));
     // The fall: a burst of sparks and a beat of the camera.
     auto* brain = engine::Camera::Main()->GetComponent<engine::CameraBrain>();
     run.Tick();
@@ -424,8 +428,12 @@ TEST_P(BossViews, TheBossFallsInABurstAndStillLiesThereInTheFinishView) {
         body.Area() * 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Level1, BossViews,
-                         ::testing::Values(View{"portrait", 360, 640}, View{"landscape", 640, 360}),
+// Level 1's boss as pre-built, and level 12's, the largest, in a colour of its own.
+INSTANTIATE_TEST_SUITE_P(Levels, BossViews,
+                         ::testing::Values(View{"portrait", 360, 640, "scenes/Level1.json"},
+                                           View{"landscape", 640, 360, "scenes/Level1.json"},
+                                           View{"portrait12", 360, 640, "scenes/Level12.json"},
+                                           View{"landscape12", 640, 360, "scenes/Level12.json"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BossScreenshots, TheFinishViewShowsTheWinnerInTheMiddle) {
