@@ -4,8 +4,10 @@
     bench/scale_goals.py [build/release] [--repetitions N] [--instructions]
 
 Every ratio compares two figures of one benchmark process, so a change in the machine's load
-shifts both. Medians of the repetitions; rendering runs on llvmpipe (LIBGL_ALWAYS_SOFTWARE=1)
-with its default threads unless LP_NUM_THREADS is set.
+shifts both. The single-threaded benchmarks run on one processor (the last one allowed); the
+renderer's run on all allowed, as llvmpipe draws with several threads. Medians of the
+repetitions; rendering runs on llvmpipe (LIBGL_ALWAYS_SOFTWARE=1) with its default threads
+unless LP_NUM_THREADS is set.
 """
 import argparse
 import json
@@ -14,13 +16,20 @@ import subprocess
 import sys
 
 
-def run(binary, pattern, repetitions, env=None, interleave=False):
+def one_cpu():
+    # The last processor this process may use, for a single-threaded benchmark: one core keeps
+    # the caches and the clock of a run to itself, where moving between cores spreads its figures.
+    cpu = max(os.sched_getaffinity(0))
+    return lambda: os.sched_setaffinity(0, {cpu})
+
+
+def run(binary, pattern, repetitions, env=None, interleave=False, pin=True):
     cmd = [binary, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
            "--benchmark_report_aggregates_only=true", "--benchmark_format=json"]
     if interleave:
         cmd.append("--benchmark_enable_random_interleaving=true")
     out = subprocess.run(cmd, check=True, capture_output=True, text=True,
-                         env={**os.environ, **(env or {})}).stdout
+                         env={**os.environ, **(env or {})}, preexec_fn=one_cpu() if pin else None).stdout
     medians = {}
     for b in json.loads(out)["benchmarks"]:
         # One repetition reports its single figure and no aggregates.
@@ -109,7 +118,7 @@ def main():
         ratio, track, cubes = pairs[len(pairs) // 2]
         rows.append((f"render 1,000 units / instanced cubes{label}", ratio, 3.0, f"{track:.2f} / {cubes:.2f} ms"))
 
-        m = run(f"{b}/bench/gl/frame/bench_game_frame", "BM_Level1WholeFrame/300/", a.repetitions, soft)
+        m = run(f"{b}/bench/gl/frame/bench_game_frame", "BM_Level1WholeFrame/300/", a.repetitions, soft, pin=False)
         frame = first(m, "BM_Level1WholeFrame/300")[0]
         rows.append((f"whole frame, 300 units (ms of a 60 fps frame){label}", frame / (1000 / 60), 1.0,
                      f"{frame:.2f} ms = {1000 / frame:.0f} fps"))
