@@ -100,6 +100,7 @@ ShopCore::ShopCore(Economy economy, const std::string& savePath, std::shared_ptr
     _missing->Register(*this);
     _daily = std::make_unique<DailyDetector>(*_store, Ids::DailyRef);
     Settle();
+    ConfirmJournal();  // what the file already held when it was read
 }
 
 ShopCore::~ShopCore() {
@@ -509,7 +510,12 @@ void ShopCore::Tick(float deltaTime) {
         _lastDetectorTick = now;
         _time->UpdateFromMono(deltaTime);
     }
-    ConfirmJournal();
+    // The file follows the store within about 100 ms: a look every sixth frame is soon enough, and
+    // a disk that refuses writes is not read sixty times a second meanwhile.
+    if (!_journal.empty() && ++_framesSinceConfirm >= 6) {
+        _framesSinceConfirm = 0;
+        ConfirmJournal();
+    }
 }
 
 void ShopCore::Flush() {

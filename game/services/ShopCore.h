@@ -110,7 +110,7 @@ class ShopCore final : public IMissingHandler {
     bool ClaimAway(bool doubled);
 
     /// One frame: ticks the missing-time detector (when the clock has moved half a second or more, or
-    /// back, since its last tick) and drops journal entries the save file holds.
+    /// back, since its last tick) and, every sixth call, drops journal entries the save file holds.
     void Tick(float deltaTime);
     /// Drops the journal entries the save file on disk already holds.
     void ConfirmJournal();
@@ -158,6 +158,7 @@ class ShopCore final : public IMissingHandler {
     std::unique_ptr<DailyDetector> _daily;
     std::vector<Entry> _journal;
     std::int64_t _nextSerial = 1;
+    int _framesSinceConfirm = 0;
     bool _detectorTicked = false;
     std::int64_t _lastDetectorTick = 0;
 };
