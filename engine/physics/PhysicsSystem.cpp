@@ -770,6 +770,32 @@ void PhysicsSystem::RetireFallenBodies() {
     }
 }
 
+namespace {
+
+// The cells of the reach grid a box covers.
+struct NearCellRange {
+    std::int64_t x0, x1, y0, y1, z0, z1;
+};
+
+// The cells a box covers, unless it covers more than `limit` (or is not finite).
+bool NearCellsOf(const Vector3& lo, const Vector3& hi, float limit, float cell, NearCellRange& r) {
+    const Vector3 a = glm::floor(lo / cell), b = glm::floor(hi / cell);
+    const Vector3 span = b - a + Vector3(1);
+    if (!(span.x * span.y * span.z <= limit) || !std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z))
+        return false;
+    r = {std::int64_t(a.x), std::int64_t(b.x), std::int64_t(a.y),
+         std::int64_t(b.y), std::int64_t(a.z), std::int64_t(b.z)};
+    return true;
+}
+
+// Exact for coordinates within ±2^20 cells, which covers any world a float can place.
+std::uint64_t NearKey(std::int64_t x, std::int64_t y, std::int64_t z) {
+    auto k = [](std::int64_t v) { return std::uint64_t(v + (1 << 20)) & 0x1fffffu; };
+    return k(x) << 42 | k(y) << 21 | k(z);
+}
+
+}  // namespace
+
 void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
     for (auto& b : bodies_)
         b.nearDynamic = false;
@@ -778,12 +804,20 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
         if (Rigidbody* other = j->joint->_connectedBody.Get(); other && other->slot_ >= 0)
             bodies_[std::size_t(other->slot_)].nearDynamic = true;
 
+    Vector3 allLo, allHi;
+    if (BuildReachGrid(dt, allLo, allHi))
+        MarkBodiesInReach(allLo, allHi);
+}
+
+// Bins where each simulated body may reach within the step; false when no body is simulated.
+bool PhysicsSystem::BuildReachGrid(float dt, Vector3& allLo, Vector3& allHi) {
     // Where each simulated body may reach within the step, with room to spare, binned into a
     // coarse grid in all three axes: bodies that fall or fly in a heap share columns of the
     // contact pass's ground grid, so looking them up there would pair every part with every
     // other one.
     near_.clear();
-    Vector3 allLo(std::numeric_limits<float>::infinity()), allHi(-std::numeric_limits<float>::infinity());
+    allLo = Vector3(std::numeric_limits<float>::infinity());
+    allHi = Vector3(-std::numeric_limits<float>::infinity());
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Rigidbody* owner = colliders_[i].owner;
         if (!owner || owner->slot_ < 0 || !owner->IsDynamic() || bodies_[std::size_t(owner->slot_)].fallen)
@@ -795,41 +829,27 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
         near_.push_back(box);
     }
     if (near_.empty())
-        return;
+        return false;
     nearCells_.clear();
     nearWide_.clear();
-    struct CellRange {
-        std::int64_t x0, x1, y0, y1, z0, z1;
-    };
-    // The cells a box covers, unless it covers more than `limit` (or is not finite).
-    auto cellsOf = [](const Vector3& lo, const Vector3& hi, float limit, CellRange& r) {
-        const Vector3 a = glm::floor(lo / kNearCell), b = glm::floor(hi / kNearCell);
-        const Vector3 span = b - a + Vector3(1);
-        if (!(span.x * span.y * span.z <= limit) || !std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z))
-            return false;
-        r = {std::int64_t(a.x), std::int64_t(b.x), std::int64_t(a.y),
-             std::int64_t(b.y), std::int64_t(a.z), std::int64_t(b.z)};
-        return true;
-    };
-    auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
-        // Exact for coordinates within ±2^20 cells, which covers any world a float can place.
-        auto k = [](std::int64_t v) { return std::uint64_t(v + (1 << 20)) & 0x1fffffu; };
-        return k(x) << 42 | k(y) << 21 | k(z);
-    };
     for (std::uint32_t n = 0; n < near_.size(); ++n) {
-        CellRange r;
-        if (!cellsOf(near_[n].lo, near_[n].hi, 27, r)) {
+        NearCellRange r;
+        if (!NearCellsOf(near_[n].lo, near_[n].hi, 27, kNearCell, r)) {
             nearWide_.push_back(n);
             continue;
         }
         for (std::int64_t x = r.x0; x <= r.x1; ++x)
             for (std::int64_t y = r.y0; y <= r.y1; ++y)
                 for (std::int64_t z = r.z0; z <= r.z1; ++z)
-                    nearCells_.push_back({key(x, y, z), n});
+                    nearCells_.push_back({NearKey(x, y, z), n});
     }
     std::sort(nearCells_.begin(), nearCells_.end(),
               [](const NearCell& a, const NearCell& b) { return a.key < b.key; });
+    return true;
+}
 
+// Marks every body not simulated whose colliders meet a reach: the simulation carries it this step.
+void PhysicsSystem::MarkBodiesInReach(const Vector3& allLo, const Vector3& allHi) {
     auto overlaps = [](const geom::WorldShape& s, const NearBox& b) {
         return s.lo.x <= b.hi.x && b.lo.x <= s.hi.x && s.lo.y <= b.hi.y && b.lo.y <= s.hi.y &&
                s.lo.z <= b.hi.z && b.lo.z <= s.hi.z;
@@ -848,8 +868,8 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
                 rec.nearDynamic = true;
                 break;
             }
-        CellRange r;
-        if (!cellsOf(s.lo, s.hi, 64, r)) {
+        NearCellRange r;
+        if (!NearCellsOf(s.lo, s.hi, 64, kNearCell, r)) {
             // A large collider: test it against every reach rather than walk its cells.
             for (const NearBox& b : near_)
                 if (overlaps(s, b)) {
@@ -861,7 +881,7 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
         for (std::int64_t x = r.x0; x <= r.x1 && !rec.nearDynamic; ++x)
             for (std::int64_t y = r.y0; y <= r.y1 && !rec.nearDynamic; ++y)
                 for (std::int64_t z = r.z0; z <= r.z1 && !rec.nearDynamic; ++z) {
-                    const std::uint64_t c = key(x, y, z);
+                    const std::uint64_t c = NearKey(x, y, z);
                     auto it = std::lower_bound(nearCells_.begin(), nearCells_.end(), c,
                                                [](const NearCell& a, std::uint64_t v) { return a.key < v; });
                     for (; it != nearCells_.end() && it->key == c; ++it)
@@ -873,13 +893,9 @@ void PhysicsSystem::MarkBodiesNearDynamic(float dt) {
     }
 }
 
-void PhysicsSystem::OnFixedStep(float dt) {
-    lastDt_ = dt;
-    ++step_;
-    ApplyMoves();
-
-    // A fallen body that game code moved takes part again (a push or a wake-up call already
-    // brought it back); the simulation only runs for dynamic bodies that are not fallen.
+// A fallen body that game code moved takes part again (a push or a wake-up call already brought it
+// back). True when any dynamic body is left that is not fallen: only then does the simulation run.
+bool PhysicsSystem::WakeMovedBodies() {
     bool simulate = false;
     for (auto& b : bodies_)
         if (b.dynamic) {
@@ -889,276 +905,289 @@ void PhysicsSystem::OnFixedStep(float dt) {
                 Rouse(b);
             simulate = simulate || !b.fallen;
         }
-    if (roused_) {
-        // A body woken wakes the bodies joined to it, and theirs: a ragdoll comes back whole.
-        for (bool more = true; more;) {
-            more = false;
-            for (auto& j : joints_) {
-                Rigidbody* a = j->joint->GetComponent<Rigidbody>();
-                Rigidbody* other = j->joint->_connectedBody.Get();
-                if (!a || !other || a->slot_ < 0 || other->slot_ < 0)
-                    continue;
-                BodyRec& ra = bodies_[std::size_t(a->slot_)];
-                BodyRec& rb = bodies_[std::size_t(other->slot_)];
-                if (ra.fallen != rb.fallen) {
-                    Rouse(ra);
-                    Rouse(rb);
-                    more = true;
-                }
+    return simulate;
+}
+
+// A body woken wakes the bodies joined to it, and theirs: a ragdoll comes back whole.
+void PhysicsSystem::WakeJoinedBodies() {
+    if (!roused_)
+        return;
+    for (bool more = true; more;) {
+        more = false;
+        for (auto& j : joints_) {
+            Rigidbody* a = j->joint->GetComponent<Rigidbody>();
+            Rigidbody* other = j->joint->_connectedBody.Get();
+            if (!a || !other || a->slot_ < 0 || other->slot_ < 0)
+                continue;
+            BodyRec& ra = bodies_[std::size_t(a->slot_)];
+            BodyRec& rb = bodies_[std::size_t(other->slot_)];
+            if (ra.fallen != rb.fallen) {
+                Rouse(ra);
+                Rouse(rb);
+                more = true;
             }
         }
-        roused_ = false;
     }
+    roused_ = false;
+}
 
-    UpdateShapes(false, true);
-    RecordRemainingPoses();
-
-    if (simulate) {
-        btDiscreteDynamicsWorld& world = bullet_->world;
-        // Bodies: gather their solid colliders, rebuild compounds whose make-up changed.
-        for (auto& b : bodies_)
-            b.colliders.clear();
-        for (std::uint32_t i = 0; i < colliders_.size(); ++i) {
-            ColliderRec& rec = colliders_[i];
-            if (rec.collider->_isTrigger) {
-                if (rec.btObject) {
-                    world.removeCollisionObject(rec.btObject.get());
-                    rec.btObject.reset();
-                }
-                continue;
+// Bodies gather their solid colliders; a still collider (no body) is an object of its own in the
+// simulation, made again when its shape changed and moved when its transform moved.
+void PhysicsSystem::SyncStillColliders() {
+    btDiscreteDynamicsWorld& world = bullet_->world;
+    for (auto& b : bodies_)
+        b.colliders.clear();
+    for (std::uint32_t i = 0; i < colliders_.size(); ++i) {
+        ColliderRec& rec = colliders_[i];
+        if (rec.collider->_isTrigger) {
+            if (rec.btObject) {
+                world.removeCollisionObject(rec.btObject.get());
+                rec.btObject.reset();
             }
-            if (rec.owner) {
-                if (rec.btObject) {
-                    world.removeCollisionObject(rec.btObject.get());
-                    rec.btObject.reset();
-                }
-                bodies_[std::size_t(rec.owner->slot_)].colliders.push_back(i);
-                continue;
-            }
-            // A still collider: its own object, moved when its transform moved.
-            std::uint64_t sig = ShapeSignature(shapes_[i]);
-            if (!rec.btObject || sig != rec.btSignature) {
-                if (rec.btObject)
-                    world.removeCollisionObject(rec.btObject.get());
-                btTransform place;
-                rec.btShape = MakeShape(shapes_[i], place);
-                rec.btObject = std::make_unique<btCollisionObject>();
-                rec.btObject->setCollisionShape(rec.btShape.get());
-                rec.btObject->setWorldTransform(place);
-                rec.btObject->setUserPointer(rec.collider);
-                world.addCollisionObject(rec.btObject.get(), kGroupStill, kGroupDynamic);
-                rec.btSignature = sig;
-                rec.btVersion = rec.tfVersion;
-            } else if (rec.btVersion != rec.tfVersion) {
-                btTransform place;
-                place.setIdentity();
-                MakeShape(shapes_[i], place);
-                rec.btObject->setWorldTransform(place);
-                world.updateSingleAabb(rec.btObject.get());
-                rec.btVersion = rec.tfVersion;
-            }
+            continue;
         }
-
-        RetireFallenBodies();
-        MarkBodiesNearDynamic(dt);
-        for (BodyRec& rec : bodies_) {
-            Rigidbody& b = *rec.body;
-            Transform& t = *b.GetTransform();
-            const bool dynamic = b.IsDynamic();
-            rec.dynamic = dynamic;
-            if (dynamic && rec.fallen)
-                continue;
-            if (!dynamic && !rec.nearDynamic) {
-                // Far from every simulated body: nothing there for it to push, so the simulation
-                // need not carry it (the crowd stays out of Bullet's broadphase).
-                if (rec.bt && rec.inWorld) {
-                    world.removeRigidBody(rec.bt.get());
-                    rec.inWorld = false;
-                }
-                b.pendingForce_ = b.pendingTorque_ = Vector3(0);
-                continue;
+        if (rec.owner) {
+            if (rec.btObject) {
+                world.removeCollisionObject(rec.btObject.get());
+                rec.btObject.reset();
             }
-            if (rec.bt && !rec.inWorld && dynamic == rec.wasDynamic) {
-                if (dynamic) {
-                    world.addRigidBody(rec.bt.get(), kGroupDynamic, kGroupDynamic | kGroupStill);
-                    rec.bt->activate(true);
-                } else {
-                    world.addRigidBody(rec.bt.get(), kGroupStill, kGroupDynamic);
-                }
-                rec.inWorld = true;
-            }
-            std::uint64_t sig = 1469598103934665603ull ^ (dynamic ? 1u : 0u);
-            for (std::uint32_t i : rec.colliders)
-                sig = (sig ^ (std::uint64_t(colliders_[i].collider->id_) * 31 + ShapeSignature(shapes_[i]))) *
-                      1099511628211ull;
-            btTransform pose = PoseOf(t);
-            SettleVelocity(rec);
-            if (!rec.bt || sig != rec.signature || dynamic != rec.wasDynamic) {
-                Vector3 v = rec.bt && rec.wasDynamic ? FromBt(rec.bt->getLinearVelocity()) : b.velocity_;
-                Vector3 w =
-                    rec.bt && rec.wasDynamic ? FromBt(rec.bt->getAngularVelocity()) : b.angularVelocity_;
-                if (rec.bt) {
-                    DropJointsOf(*rec.bt);
-                    if (rec.inWorld)
-                        world.removeRigidBody(rec.bt.get());
-                    rec.inWorld = false;
-                }
-                rec.compound = std::make_unique<btCompoundShape>();
-                rec.childShapes.clear();
-                btTransform inv = pose.inverse();
-                for (std::uint32_t i : rec.colliders) {
-                    btTransform place;
-                    auto shape = MakeShape(shapes_[i], place);
-                    rec.compound->addChildShape(inv * place, shape.get());
-                    rec.childShapes.push_back(std::move(shape));
-                }
-                float mass = dynamic ? std::max(b._mass, 1e-4f) : 0.0f;
-                btVector3 inertia(0, 0, 0);
-                if (dynamic) {
-                    if (rec.compound->getNumChildShapes() > 0)
-                        rec.compound->calculateLocalInertia(mass, inertia);
-                    else
-                        inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;  // a bare body: a small ball
-                }
-                btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, rec.compound.get(), inertia);
-                info.m_startWorldTransform = pose;
-                rec.bt = std::make_unique<btRigidBody>(info);
-                rec.bt->setUserPointer(&b);
-                if (dynamic) {
-                    world.addRigidBody(rec.bt.get(), kGroupDynamic, kGroupDynamic | kGroupStill);
-                    rec.bt->setLinearVelocity(ToBt(v));
-                    rec.bt->setAngularVelocity(ToBt(w));
-                } else {
-                    rec.bt->setCollisionFlags(rec.bt->getCollisionFlags() |
-                                              btCollisionObject::CF_KINEMATIC_OBJECT);
-                    rec.bt->setActivationState(DISABLE_DEACTIVATION);
-                    world.addRigidBody(rec.bt.get(), kGroupStill, kGroupDynamic);
-                }
-                rec.inWorld = true;
-                rec.signature = sig;
-                rec.wasDynamic = dynamic;
-                rec.tfVersion = t.Version();
-                if (b.sleepRequest_ && dynamic)
-                    rec.bt->setActivationState(ISLAND_SLEEPING);
-            }
-            btRigidBody& bt = *rec.bt;
-            if (dynamic) {
-                if (t.Version() != rec.tfVersion) {
-                    // Moved by game code (or a teleport by MovePosition): take the new pose.
-                    bt.setWorldTransform(pose);
-                    bt.setInterpolationWorldTransform(pose);
-                    bt.activate(true);
-                }
-                bt.setLinearFactor(ToBt(LinearMask(b._constraints)));
-                bt.setAngularFactor(ToBt(AngularMask(b._constraints)));
-                // Drag slows by drag × dt per step; Bullet damps by (1 - d) per second.
-                auto damping = [dt](float drag) {
-                    double keep = std::max(0.0, 1.0 - double(drag) * dt);
-                    return float(std::clamp(1.0 - std::pow(keep, 1.0 / dt), 0.0, 1.0));
-                };
-                bt.setDamping(damping(b._drag), damping(b._angularDrag));
-                if (b._useGravity) {
-                    bt.setFlags(bt.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-                    bt.setGravity(ToBt(gravity_));
-                } else {
-                    bt.setFlags(bt.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-                    bt.setGravity(btVector3(0, 0, 0));
-                }
-                if (b.pendingForce_ != Vector3(0) || b.pendingTorque_ != Vector3(0)) {
-                    bt.activate(true);
-                    bt.applyCentralForce(ToBt(b.pendingForce_));
-                    bt.applyTorque(ToBt(b.pendingTorque_));
-                }
-            } else {
-                bt.setWorldTransform(pose);
-                bt.setInterpolationWorldTransform(pose);
-                bt.setLinearVelocity(ToBt(b.velocity_));
-                bt.setAngularVelocity(ToBt(b.angularVelocity_));
-            }
-            b.pendingForce_ = b.pendingTorque_ = Vector3(0);
+            bodies_[std::size_t(rec.owner->slot_)].colliders.push_back(i);
+            continue;
         }
+        // A still collider: its own object, moved when its transform moved.
+        std::uint64_t sig = ShapeSignature(shapes_[i]);
+        if (!rec.btObject || sig != rec.btSignature) {
+            if (rec.btObject)
+                world.removeCollisionObject(rec.btObject.get());
+            btTransform place;
+            rec.btShape = MakeShape(shapes_[i], place);
+            rec.btObject = std::make_unique<btCollisionObject>();
+            rec.btObject->setCollisionShape(rec.btShape.get());
+            rec.btObject->setWorldTransform(place);
+            rec.btObject->setUserPointer(rec.collider);
+            world.addCollisionObject(rec.btObject.get(), kGroupStill, kGroupDynamic);
+            rec.btSignature = sig;
+            rec.btVersion = rec.tfVersion;
+        } else if (rec.btVersion != rec.tfVersion) {
+            btTransform place;
+            place.setIdentity();
+            MakeShape(shapes_[i], place);
+            rec.btObject->setWorldTransform(place);
+            world.updateSingleAabb(rec.btObject.get());
+            rec.btVersion = rec.tfVersion;
+        }
+    }
+}
 
-        // Joints whose bodies are simulated.
-        for (auto& jp : joints_) {
-            JointRec& j = *jp;
-            if (j.bt)
-                continue;
-            CharacterJoint& cj = *j.joint;
-            Rigidbody* a = cj.GetComponent<Rigidbody>();
-            Rigidbody* other = cj._connectedBody.Get();
-            if (!a || a->slot_ < 0 || !a->IsDynamic() || !bodies_[std::size_t(a->slot_)].bt ||
-                bodies_[std::size_t(a->slot_)].fallen)
-                continue;
-            // An end that left the simulation does not pin the other to where it was: the joint
-            // waits until both take part again.
-            if (other && other->slot_ >= 0 && bodies_[std::size_t(other->slot_)].fallen)
-                continue;
-            if (other && (other->slot_ < 0 || !bodies_[std::size_t(other->slot_)].bt))
-                other = nullptr;
-            btRigidBody& ba = *bodies_[std::size_t(a->slot_)].bt;
-            if (!j.formed || j.formedA != a || j.formedB != other) {
-                Transform& ta = *a->GetTransform();
-                Vector3 anchorWorld = ta.TransformPoint(cj._anchor);
-                Vector3 twist = ta.TransformDirection(cj._axis);
-                Vector3 swing = ta.TransformDirection(cj._swingAxis);
-                if (glm::length(twist) < 1e-6f)
-                    twist = Vector3(1, 0, 0);
-                twist = glm::normalize(twist);
-                swing -= twist * glm::dot(swing, twist);
-                if (glm::length(swing) < 1e-6f)
-                    swing = std::fabs(twist.y) < 0.9f ? glm::normalize(glm::cross(twist, Vector3(0, 1, 0)))
-                                                      : Vector3(1, 0, 0);
-                swing = glm::normalize(swing);
-                Vector3 third = glm::cross(twist, swing);
-                btMatrix3x3 basis(twist.x, swing.x, third.x, twist.y, swing.y, third.y, twist.z, swing.z,
-                                  third.z);
-                btTransform worldFrame(basis, ToBt(anchorWorld));
-                j.frameA = ba.getWorldTransform().inverse() * worldFrame;
-                btTransform bWorld = other ? bodies_[std::size_t(other->slot_)].bt->getWorldTransform()
-                                           : btTransform::getIdentity();
-                if (!cj._autoConfigureConnectedAnchor) {
-                    Vector3 connected = other ? other->GetTransform()->TransformPoint(cj._connectedAnchor)
-                                              : cj._connectedAnchor;
-                    worldFrame.setOrigin(ToBt(connected));
-                }
-                j.frameB = bWorld.inverse() * worldFrame;
-                if (cj._autoConfigureConnectedAnchor) {
-                    // Report where the joint found its other end, in the connected body's space.
-                    cj._connectedAnchor =
-                        other ? other->GetTransform()->InverseTransformPoint(anchorWorld) : anchorWorld;
-                }
-                j.formed = true;
-                j.formedA = a;
-                j.formedB = other;
-            }
-            if (other)
-                j.bt = std::make_unique<btConeTwistConstraint>(ba, *bodies_[std::size_t(other->slot_)].bt,
-                                                               j.frameA, j.frameB);
+void PhysicsSystem::SyncBodies(float dt) {
+    for (BodyRec& rec : bodies_)
+        SyncBody(rec, dt);
+}
+
+// One body into the simulation as it stands: out when nothing simulated is near, rebuilt when its
+// colliders or its kind changed, then its pose, factors, damping, gravity and pending pushes.
+void PhysicsSystem::SyncBody(BodyRec& rec, float dt) {
+    btDiscreteDynamicsWorld& world = bullet_->world;
+    Rigidbody& b = *rec.body;
+    Transform& t = *b.GetTransform();
+    const bool dynamic = b.IsDynamic();
+    rec.dynamic = dynamic;
+    if (dynamic && rec.fallen)
+        return;
+    if (!dynamic && !rec.nearDynamic) {
+        // Far from every simulated body: nothing there for it to push, so the simulation
+        // need not carry it (the crowd stays out of Bullet's broadphase).
+        if (rec.bt && rec.inWorld) {
+            world.removeRigidBody(rec.bt.get());
+            rec.inWorld = false;
+        }
+        b.pendingForce_ = b.pendingTorque_ = Vector3(0);
+        return;
+    }
+    if (rec.bt && !rec.inWorld && dynamic == rec.wasDynamic) {
+        if (dynamic) {
+            world.addRigidBody(rec.bt.get(), kGroupDynamic, kGroupDynamic | kGroupStill);
+            rec.bt->activate(true);
+        } else {
+            world.addRigidBody(rec.bt.get(), kGroupStill, kGroupDynamic);
+        }
+        rec.inWorld = true;
+    }
+    std::uint64_t sig = 1469598103934665603ull ^ (dynamic ? 1u : 0u);
+    for (std::uint32_t i : rec.colliders)
+        sig = (sig ^ (std::uint64_t(colliders_[i].collider->id_) * 31 + ShapeSignature(shapes_[i]))) *
+              1099511628211ull;
+    btTransform pose = PoseOf(t);
+    SettleVelocity(rec);
+    if (!rec.bt || sig != rec.signature || dynamic != rec.wasDynamic) {
+        Vector3 v = rec.bt && rec.wasDynamic ? FromBt(rec.bt->getLinearVelocity()) : b.velocity_;
+        Vector3 w = rec.bt && rec.wasDynamic ? FromBt(rec.bt->getAngularVelocity()) : b.angularVelocity_;
+        if (rec.bt) {
+            DropJointsOf(*rec.bt);
+            if (rec.inWorld)
+                world.removeRigidBody(rec.bt.get());
+            rec.inWorld = false;
+        }
+        rec.compound = std::make_unique<btCompoundShape>();
+        rec.childShapes.clear();
+        btTransform inv = pose.inverse();
+        for (std::uint32_t i : rec.colliders) {
+            btTransform place;
+            auto shape = MakeShape(shapes_[i], place);
+            rec.compound->addChildShape(inv * place, shape.get());
+            rec.childShapes.push_back(std::move(shape));
+        }
+        float mass = dynamic ? std::max(b._mass, 1e-4f) : 0.0f;
+        btVector3 inertia(0, 0, 0);
+        if (dynamic) {
+            if (rec.compound->getNumChildShapes() > 0)
+                rec.compound->calculateLocalInertia(mass, inertia);
             else
-                j.bt = std::make_unique<btConeTwistConstraint>(ba, j.frameA);
-            auto rad = [](float deg) { return std::max(std::fabs(deg), 5.0f) * math::Deg2Rad; };
-            float twistSpan = std::max(std::fabs(cj._lowTwistLimit), std::fabs(cj._highTwistLimit));
-            j.bt->setLimit(rad(cj._swing2Limit), rad(cj._swing1Limit), rad(twistSpan));
-            world.addConstraint(j.bt.get(), true);
+                inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;  // a bare body: a small ball
         }
-
-        world.stepSimulation(dt, 0, dt);
-
-        // Write the poses back, parents before children so that a child's world pose stands.
-        std::vector<std::pair<int, BodyRec*>> order;
-        for (auto& b : bodies_)
-            if (b.wasDynamic && b.bt)
-                order.emplace_back(Depth(b.body->GetGameObject()), &b);
-        std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (auto& [depth, rec] : order) {
-            const btTransform& x = rec->bt->getWorldTransform();
-            rec->body->GetTransform()->SetPositionAndRotation(FromBt(x.getOrigin()), FromBt(x.getRotation()));
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, rec.compound.get(), inertia);
+        info.m_startWorldTransform = pose;
+        rec.bt = std::make_unique<btRigidBody>(info);
+        rec.bt->setUserPointer(&b);
+        if (dynamic) {
+            world.addRigidBody(rec.bt.get(), kGroupDynamic, kGroupDynamic | kGroupStill);
+            rec.bt->setLinearVelocity(ToBt(v));
+            rec.bt->setAngularVelocity(ToBt(w));
+        } else {
+            rec.bt->setCollisionFlags(rec.bt->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            rec.bt->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(rec.bt.get(), kGroupStill, kGroupDynamic);
         }
-        for (auto& b : bodies_)
-            b.tfVersion = b.body->GetTransform()->Version();
-        UpdateShapes(false);
+        rec.inWorld = true;
+        rec.signature = sig;
+        rec.wasDynamic = dynamic;
+        rec.tfVersion = t.Version();
+        if (b.sleepRequest_ && dynamic)
+            rec.bt->setActivationState(ISLAND_SLEEPING);
     }
+    btRigidBody& bt = *rec.bt;
+    if (dynamic) {
+        if (t.Version() != rec.tfVersion) {
+            // Moved by game code (or a teleport by MovePosition): take the new pose.
+            bt.setWorldTransform(pose);
+            bt.setInterpolationWorldTransform(pose);
+            bt.activate(true);
+        }
+        bt.setLinearFactor(ToBt(LinearMask(b._constraints)));
+        bt.setAngularFactor(ToBt(AngularMask(b._constraints)));
+        // Drag slows by drag × dt per step; Bullet damps by (1 - d) per second.
+        auto damping = [dt](float drag) {
+            double keep = std::max(0.0, 1.0 - double(drag) * dt);
+            return float(std::clamp(1.0 - std::pow(keep, 1.0 / dt), 0.0, 1.0));
+        };
+        bt.setDamping(damping(b._drag), damping(b._angularDrag));
+        if (b._useGravity) {
+            bt.setFlags(bt.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            bt.setGravity(ToBt(gravity_));
+        } else {
+            bt.setFlags(bt.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            bt.setGravity(btVector3(0, 0, 0));
+        }
+        if (b.pendingForce_ != Vector3(0) || b.pendingTorque_ != Vector3(0)) {
+            bt.activate(true);
+            bt.applyCentralForce(ToBt(b.pendingForce_));
+            bt.applyTorque(ToBt(b.pendingTorque_));
+        }
+    } else {
+        bt.setWorldTransform(pose);
+        bt.setInterpolationWorldTransform(pose);
+        bt.setLinearVelocity(ToBt(b.velocity_));
+        bt.setAngularVelocity(ToBt(b.angularVelocity_));
+    }
+    b.pendingForce_ = b.pendingTorque_ = Vector3(0);
+}
 
+// Joints whose bodies are simulated.
+void PhysicsSystem::FormJoints() {
+    for (auto& jp : joints_)
+        FormJoint(*jp);
+}
+
+void PhysicsSystem::FormJoint(JointRec& j) {
+    btDiscreteDynamicsWorld& world = bullet_->world;
+    if (j.bt)
+        return;
+    CharacterJoint& cj = *j.joint;
+    Rigidbody* a = cj.GetComponent<Rigidbody>();
+    Rigidbody* other = cj._connectedBody.Get();
+    if (!a || a->slot_ < 0 || !a->IsDynamic() || !bodies_[std::size_t(a->slot_)].bt ||
+        bodies_[std::size_t(a->slot_)].fallen)
+        return;
+    // An end that left the simulation does not pin the other to where it was: the joint
+    // waits until both take part again.
+    if (other && other->slot_ >= 0 && bodies_[std::size_t(other->slot_)].fallen)
+        return;
+    if (other && (other->slot_ < 0 || !bodies_[std::size_t(other->slot_)].bt))
+        other = nullptr;
+    btRigidBody& ba = *bodies_[std::size_t(a->slot_)].bt;
+    if (!j.formed || j.formedA != a || j.formedB != other) {
+        Transform& ta = *a->GetTransform();
+        Vector3 anchorWorld = ta.TransformPoint(cj._anchor);
+        Vector3 twist = ta.TransformDirection(cj._axis);
+        Vector3 swing = ta.TransformDirection(cj._swingAxis);
+        if (glm::length(twist) < 1e-6f)
+            twist = Vector3(1, 0, 0);
+        twist = glm::normalize(twist);
+        swing -= twist * glm::dot(swing, twist);
+        if (glm::length(swing) < 1e-6f)
+            swing = std::fabs(twist.y) < 0.9f ? glm::normalize(glm::cross(twist, Vector3(0, 1, 0)))
+                                              : Vector3(1, 0, 0);
+        swing = glm::normalize(swing);
+        Vector3 third = glm::cross(twist, swing);
+        btMatrix3x3 basis(twist.x, swing.x, third.x, twist.y, swing.y, third.y, twist.z, swing.z, third.z);
+        btTransform worldFrame(basis, ToBt(anchorWorld));
+        j.frameA = ba.getWorldTransform().inverse() * worldFrame;
+        btTransform bWorld =
+            other ? bodies_[std::size_t(other->slot_)].bt->getWorldTransform() : btTransform::getIdentity();
+        if (!cj._autoConfigureConnectedAnchor) {
+            Vector3 connected =
+                other ? other->GetTransform()->TransformPoint(cj._connectedAnchor) : cj._connectedAnchor;
+            worldFrame.setOrigin(ToBt(connected));
+        }
+        j.frameB = bWorld.inverse() * worldFrame;
+        if (cj._autoConfigureConnectedAnchor) {
+            // Report where the joint found its other end, in the connected body's space.
+            cj._connectedAnchor =
+                other ? other->GetTransform()->InverseTransformPoint(anchorWorld) : anchorWorld;
+        }
+        j.formed = true;
+        j.formedA = a;
+        j.formedB = other;
+    }
+    if (other)
+        j.bt = std::make_unique<btConeTwistConstraint>(ba, *bodies_[std::size_t(other->slot_)].bt, j.frameA,
+                                                       j.frameB);
+    else
+        j.bt = std::make_unique<btConeTwistConstraint>(ba, j.frameA);
+    auto rad = [](float deg) { return std::max(std::fabs(deg), 5.0f) * math::Deg2Rad; };
+    float twistSpan = std::max(std::fabs(cj._lowTwistLimit), std::fabs(cj._highTwistLimit));
+    j.bt->setLimit(rad(cj._swing2Limit), rad(cj._swing1Limit), rad(twistSpan));
+    world.addConstraint(j.bt.get(), true);
+}
+
+// Writes the simulated poses back, parents before children so that a child's world pose stands.
+void PhysicsSystem::WriteBack() {
+    std::vector<std::pair<int, BodyRec*>> order;
+    for (auto& b : bodies_)
+        if (b.wasDynamic && b.bt)
+            order.emplace_back(Depth(b.body->GetGameObject()), &b);
+    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& [depth, rec] : order) {
+        const btTransform& x = rec->bt->getWorldTransform();
+        rec->body->GetTransform()->SetPositionAndRotation(FromBt(x.getOrigin()), FromBt(x.getRotation()));
+    }
+    for (auto& b : bodies_)
+        b.tfVersion = b.body->GetTransform()->Version();
+    UpdateShapes(false);
+}
+
+// The contact pass finds which colliders touch; exits, then entries, are queued for delivery.
+void PhysicsSystem::FindContacts() {
     entered_.clear();
     exited_.clear();
     pass_.Run(shapes_, filters_, entered_, exited_);
@@ -1174,6 +1203,26 @@ void PhysicsSystem::OnFixedStep(float dt) {
         undeliveredEntries_.push_back(p.Key());
         undelivered_.push_back(1);
     }
+}
+
+void PhysicsSystem::OnFixedStep(float dt) {
+    lastDt_ = dt;
+    ++step_;
+    ApplyMoves();
+    const bool simulate = WakeMovedBodies();
+    WakeJoinedBodies();
+    UpdateShapes(false, true);
+    RecordRemainingPoses();
+    if (simulate) {
+        SyncStillColliders();
+        RetireFallenBodies();
+        MarkBodiesNearDynamic(dt);
+        SyncBodies(dt);
+        FormJoints();
+        bullet_->world.stepSimulation(dt, 0, dt);
+        WriteBack();
+    }
+    FindContacts();
     DeliverQueue();
 }
 

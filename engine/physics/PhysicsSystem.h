@@ -82,7 +82,11 @@ class PhysicsSystem : public EngineSystem {
     /// The world shape of a registered collider as of the last step or sync, else nullptr.
     const geom::WorldShape* ShapeOf(const Collider& c) const;
 
-    // --- Called by the components ---
+  private:
+    // --- Called by the components only (friends below) ---
+    friend class Collider;
+    friend class Rigidbody;
+    friend class CharacterJoint;
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void ColliderChanged(Collider& c);
@@ -104,7 +108,6 @@ class PhysicsSystem : public EngineSystem {
     void SleepBody(Rigidbody& b, bool sleep);
     bool BodySleeping(const Rigidbody& b) const;
 
-  private:
     struct Bullet;
     struct ColliderRec;
     struct BodyRec;
@@ -120,7 +123,19 @@ class PhysicsSystem : public EngineSystem {
     void RecordRemainingPoses();
     void ApplyMoves();
     void SetOwner(ColliderRec& rec, Rigidbody* owner);
+    // The step's parts, in the order OnFixedStep runs them (see the top of this file).
+    bool WakeMovedBodies();
+    void WakeJoinedBodies();
+    void SyncStillColliders();
     void MarkBodiesNearDynamic(float dt);
+    bool BuildReachGrid(float dt, Vector3& allLo, Vector3& allHi);
+    void MarkBodiesInReach(const Vector3& allLo, const Vector3& allHi);
+    void SyncBodies(float dt);
+    void SyncBody(BodyRec& rec, float dt);
+    void FormJoints();
+    void FormJoint(JointRec& j);
+    void WriteBack();
+    void FindContacts();
     void RetireFallenBodies();
     void Rouse(BodyRec& rec);
     /// Takes out of the simulation the joints that hold this body (they are made again when needed).
