@@ -1,6 +1,7 @@
 #include "game/track/LevelGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -228,6 +229,10 @@ std::vector<Stretch> Ordered(std::vector<Stretch> in, Rng& rng) {
     return out;
 }
 
+bool IsTurn(const Stretch& s) {
+    return s.kind == Stretch::Kind::TurnLeft || s.kind == Stretch::Kind::TurnRight;
+}
+
 std::string Code(char op, int n) {
     return std::string(1, op) + std::to_string(n);
 }
@@ -372,18 +377,22 @@ Plan MakePlan(const Entry& entry) {
     extras = Ordered(std::move(extras), rng);
 
     // Elements go between gate groups, spread evenly, none before the second group; the coin arc
-    // comes right after the first group, while the track still runs straight out of the start.
+    // comes early, while the track still runs straight out of the start.
     std::vector<std::vector<Stretch>> slots(static_cast<std::size_t>(groups) + 1);
-    {
-        Stretch arc = Of(Stretch::Kind::CoinArc);
-        arc.count = 5;
-        arc.lane = 2 + (rng.Chance(400) ? 1 : 0);  // rows of the arc
-        slots[1].push_back(arc);
-    }
     const int k = static_cast<int>(extras.size());
     for (int i = 0; i < k; ++i) {
         const int slot = 1 + (2 * i + 1) * (groups - 1) / (2 * std::max(1, k));
         slots[static_cast<std::size_t>(slot)].push_back(extras[static_cast<std::size_t>(i)]);
+    }
+    {
+        // After the first or the second group, as long as no turn comes before it; rows of four to
+        // six coins, two or three rows.
+        Stretch arc = Of(Stretch::Kind::CoinArc);
+        arc.count = rng.Range(4, 6);
+        arc.lane = 2 + (rng.Chance(400) ? 1 : 0);  // rows of the arc
+        const bool straight = std::none_of(slots[1].begin(), slots[1].end(), IsTurn);
+        const std::size_t at = straight && groups > 2 && rng.Chance(500) ? 2 : 1;
+        slots[at].insert(slots[at].begin(), arc);
     }
 
     // The gates, laid out as a designer would with a pocket calculator: the crowd the best choices
@@ -449,6 +458,16 @@ Plan MakePlan(const Entry& entry) {
     const int share = d.breather ? Scale(250 + Scale(350, d.pressure), 700) : 250 + Scale(350, d.pressure);
     plan.bossTakeCount = 10 + Scale(10, d.pressure);
     plan.bossCoolDown = 1200 - Scale(200, d.pressure);
+    // Its look: larger as the campaign goes on (within what keeps the bars clear of the bodies), in one
+    // of a few colours.
+    plan.bossSize = std::min(1450, 950 + Scale(400, d.pressure) + rng.Range(0, 2) * 50);
+    static constexpr std::array<std::array<int, 3>, 6> kColours = {{{850, 200, 200},
+                                                                    {600, 250, 800},
+                                                                    {250, 650, 300},
+                                                                    {900, 550, 150},
+                                                                    {250, 450, 850},
+                                                                    {450, 450, 450}}};
+    plan.bossColour = kColours[static_cast<std::size_t>(rng.Range(0, static_cast<int>(kColours.size()) - 1))];
     const std::int64_t damage = static_cast<std::int64_t>(n) * share / 1000;
     plan.bossHealth = static_cast<int>(
         std::clamp<std::int64_t>(damage * 10 * plan.bossCoolDown / (plan.bossTakeCount * 1000), 40, 400));
@@ -786,18 +805,23 @@ engine::Json BuildScene(const Plan& plan) {
               Json::array({{{"type", "engine::MeshFilter"}, {"fields", {{"mesh", "Cube"}}}},
                            {{"type", "engine::MeshRenderer"}, {"fields", {{"material", "Track"}}}}})}});
     }
-    objects.push_back({{"id", "arena"},
-                       {"prefab", "prefabs/BossArena.json"},
-                       {"name", "BossArena"},
-                       {"position", path.Place(0, trackEnd)},
-                       {"rotation", path.Rotation()},
-                       {"overrides", Json::array({{{"path", "Mutant"},
-                                                   {"type", "Mutant"},
-                                                   {"fields",
-                                                    {{"_camera", camera},
-                                                     {"_maxHealth", plan.bossHealth},
-                                                     {"_takeCount", plan.bossTakeCount},
-                                                     {"_coolDown", Units(plan.bossCoolDown)}}}}})}});
+    objects.push_back(
+        {{"id", "arena"},
+         {"prefab", "prefabs/BossArena.json"},
+         {"name", "BossArena"},
+         {"position", path.Place(0, trackEnd)},
+         {"rotation", path.Rotation()},
+         {"overrides",
+          Json::array({{{"path", "Mutant"},
+                        {"type", "Mutant"},
+                        {"fields",
+                         {{"_camera", camera},
+                          {"_maxHealth", plan.bossHealth},
+                          {"_takeCount", plan.bossTakeCount},
+                          {"_coolDown", Units(plan.bossCoolDown)},
+                          {"_size", Units(plan.bossSize)},
+                          {"_color", Json::array({Units(plan.bossColour[0]), Units(plan.bossColour[1]),
+                                                  Units(plan.bossColour[2]), 1})}}}}})}});
     return {{"objects", std::move(objects)}};
 }
 

@@ -11,6 +11,7 @@
 /// The scene list names a generated level as "levelgen:N" (attempt 0) or "levelgen:N:A"; the loader
 /// asks this generator for the scene when it loads it. Which attempt a level uses is picked once,
 /// when the campaign is built, by playing it with the simulator's bots.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,7 +86,9 @@ struct Plan {
     int gateSpacing = 10000;  ///< thousandths of a scene unit between gate groups
     int bossHealth = 50;
     int bossTakeCount = 10;
-    int bossCoolDown = 1200;   ///< thousandths of a second
+    int bossCoolDown = 1200;                   ///< thousandths of a second
+    int bossSize = 1000;                       ///< thousandths of the boss's own size
+    std::array<int, 3> bossColour{{0, 0, 0}};  ///< red, green, blue in thousandths
     int bestCrowd = 0;         ///< the crowd the best gate choices leave at the boss (gates and fights alone)
     int length = 0;            ///< thousandths of a scene unit from the start to the arena
     int estimatedSeconds = 0;  ///< running, fights and the boss at the crowd's speed

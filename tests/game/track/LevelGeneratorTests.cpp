@@ -161,7 +161,17 @@ TEST(LevelGenerator, TheCampaignUsesEveryPieceAndRampsWithBreathers) {
         }
     }
     EXPECT_GE(breathers, 20);
-    EXPECT_LT(levelgen::MakePlan({13, 0}).bossTakeCount, levelgen::MakePlan({200, 0}).bossTakeCount);
+    const levelgen::Plan early = levelgen::MakePlan({13, 0}), late = levelgen::MakePlan({200, 0});
+    EXPECT_LT(early.bossTakeCount, late.bossTakeCount);
+    EXPECT_LT(early.bossSize, late.bossSize);
+    std::set<std::array<int, 3>> colours;
+    for (int level = 13; level <= 200; ++level) {
+        const levelgen::Plan p = levelgen::MakePlan({level, 0});
+        EXPECT_GE(p.bossSize, 800) << level;
+        EXPECT_LE(p.bossSize, 1500) << level << ": the bars stay clear of the bodies";
+        colours.insert(p.bossColour);
+    }
+    EXPECT_GE(colours.size(), 4u);
 }
 
 TEST(LevelGenerator, TheLoaderBuildsAGeneratedEntryAndRejectsABadOne) {
