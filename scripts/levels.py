@@ -403,7 +403,7 @@ PLAN = {
     4: (6, 0.10, (40, 110), 12),
     5: (7, 0.15, (40, 120), 11.5),
     6: (8, 0.12, (45, 130), 11.5),
-    8: (10, 0.30, (50, 150), 11),
+    8: (10, 0.18, (50, 150), 11),
     9: (11, 0.35, (55, 160), 10.5),
     10: (12, 0.40, (55, 170), 10.5),
     11: (13, 0.40, (60, 180), 10),
@@ -453,7 +453,7 @@ EXTRAS = {
 }
 
 # The boss of each level (fields of Mutant): its health follows the crowd the level's gates leave.
-BOSS_HEALTH = {1: 40, 2: 28, 3: 55, 4: 110, 5: 95, 6: 120, 8: 22, 9: 150, 10: 90, 11: 90, 12: 290}
+BOSS_HEALTH = {1: 40, 2: 28, 3: 55, 4: 110, 5: 95, 6: 120, 8: 110, 9: 150, 10: 90, 11: 90, 12: 290}
 BOSS = {level: {"_maxHealth": health, "_takeCount": 10, "_coolDown": 1.2} for level, health in BOSS_HEALTH.items()}
 
 
