@@ -6,12 +6,14 @@
 # names directly and the scene loader would not know it.
 
 # Precompiled headers (cmake/Precompiled.h): the standard library, glm, JSON and fmt are parsed
-# once per target instead of once per source, which roughly halves a clean build. Off by default
-# where a compiler launcher (ccache) is set, as ccache then compiles every source itself rather
-# than cache it, and off in the browser build.
-set(_swl_pch_default ON)
-if(CMAKE_CXX_COMPILER_LAUNCHER OR EMSCRIPTEN)
-  set(_swl_pch_default OFF)
+# once per target instead of once per source. On by default for clang only: with GCC 12 they saved
+# a tenth of a clean debug build (7m06s against 7m54s on two cores), but each target's header image
+# is 150-185 MB (clang's: 33 MB), about 4.6 GB over the debug build's targets. Off where a compiler
+# launcher (ccache) is set, as ccache then compiles every source itself rather than cache it, and
+# off in the browser build.
+set(_swl_pch_default OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT EMSCRIPTEN)
+  set(_swl_pch_default ON)
 endif()
 option(SWL_PCH "Precompile the common headers (cmake/Precompiled.h)" ${_swl_pch_default})
 
