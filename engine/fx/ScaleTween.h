@@ -2,9 +2,9 @@
 /// The scale tween as scene data: on enable (or Play) the object's local scale goes to `to` over
 /// `duration` seconds; at the end onComplete runs and, with destroyOnComplete, the object goes.
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Reflect.h"
 #include "engine/fx/Tween.h"
-#include "engine/ui/EventList.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
-#include "engine/ui/EventList.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Routine.h"
 #include "engine/render/Material.h"
-#include "engine/ui/EventList.h"
 
 namespace engine {
 class Animator;

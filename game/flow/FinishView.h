@@ -2,8 +2,8 @@
 // One level-end panel (success or fail): hidden from the start, shown once with the level caption
 // and, on the success panel, the earnings; its button raises _onPress. A success panel with a
 // double button offers "×2": a rewarded ad, then the level's payout once more (once only).
+#include "engine/core/EventList.h"
 #include "engine/core/Reflect.h"
-#include "engine/ui/EventList.h"
 #include "engine/ui/Graphic.h"
 #include "game/framework/InjectedMono.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/EventList.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
-#include "engine/ui/EventList.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/framework/InjectedMono.h"
 

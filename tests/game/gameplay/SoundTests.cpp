@@ -12,11 +12,11 @@
 
 #include "CrowdFixtures.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/EventList.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
-#include "engine/ui/EventList.h"
 #include "engine/ui/Graphic.h"
 #include "game/audio/SoundBank.h"
 #include "game/audio/SoundEffects.h"

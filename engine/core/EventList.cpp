@@ -1,4 +1,4 @@
-#include "engine/ui/EventList.h"
+#include "engine/core/EventList.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
