@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/crowd/AutoPilot.h"
+#include "game/sim/AutoPilot.h"
 
 namespace sim {
 

@@ -28,12 +28,12 @@
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
-#include "game/flow/FlowPilot.h"
 #include "game/flow/SceneProgression.h"
 #include "game/flow/StartMenu.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 #include "game/sim/Bots.h"
+#include "game/sim/FlowPilot.h"
 #include "game/sim/LevelRun.h"
 #include "game/sim/Pool.h"
 

@@ -28,7 +28,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "game/crowd/AutoPilot.h"
 #include "game/crowd/CameraController.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
@@ -37,6 +36,7 @@
 #include "game/framework/MonoDI.h"
 #include "game/framework/MutantSignal.h"
 #include "game/framework/SignalBus.h"
+#include "game/sim/AutoPilot.h"
 #include "game/track/Mutant.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
-#include "game/crowd/AutoPilot.h"
 #include "game/crowd/Main.h"
 #include "game/flow/StartMenu.h"
+#include "game/sim/AutoPilot.h"
 #include "game/track/BonusBase.h"
 #include "game/track/RootBonus.h"
 

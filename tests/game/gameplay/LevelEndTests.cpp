@@ -8,12 +8,12 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/crowd/AutoPilot.h"
 #include "game/crowd/CameraController.h"
 #include "game/crowd/Player.h"
 #include "game/crowd/PlayerController.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/MutantSignal.h"
+#include "game/sim/AutoPilot.h"
 #include "game/track/Mutant.h"
 
 namespace {

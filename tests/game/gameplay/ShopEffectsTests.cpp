@@ -9,11 +9,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
-#include "game/crowd/AutoPilot.h"
 #include "game/crowd/PlayerController.h"
 #include "game/flow/FinishLevelHandler.h"
 #include "game/framework/MonoDI.h"
 #include "game/services/ShopSystem.h"
+#include "game/sim/AutoPilot.h"
 #include "game/track/Mutant.h"
 #include "support/TestSupport.h"
 

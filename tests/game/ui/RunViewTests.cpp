@@ -12,12 +12,12 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "game/crowd/AutoPilot.h"
 #include "game/crowd/Main.h"
 #include "game/crowd/PlayerController.h"
 #include "game/framework/MonoDI.h"
 #include "game/framework/SignalBus.h"
 #include "game/framework/TurnSignal.h"
+#include "game/sim/AutoPilot.h"
 #include "game/track/BonusBase.h"
 #include "game/track/RootBonus.h"
 

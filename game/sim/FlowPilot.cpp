@@ -1,4 +1,4 @@
-#include "game/flow/FlowPilot.h"
+#include "game/sim/FlowPilot.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"

@@ -8,7 +8,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Object.h"
-#include "game/crowd/AutoPilot.h"
+#include "game/sim/AutoPilot.h"
 
 class FinishLevelHandler;
 class FinishView;

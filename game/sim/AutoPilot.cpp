@@ -1,4 +1,4 @@
-#include "game/crowd/AutoPilot.h"
+#include "game/sim/AutoPilot.h"
 
 #include <algorithm>
 #include <cmath>
