@@ -317,4 +317,44 @@ inline int MeshIndex(PrimitiveType t, int detail) {
     return static_cast<int>(t) * (kMaxDetail + 1) + detail;
 }
 
+/// Everything one camera's passes need.
+struct View {
+    Matrix4 view, proj, viewProj;
+    std::array<Vector4, 6> planes;
+    Vector3 position, forward;
+    float pixelsPerUnitAt1 = 1;  // perspective: pixels per world unit at distance 1
+    bool orthographic = false;
+    int cullingMask = -1;
+
+    float PixelsPerUnit(float distance) const {
+        return orthographic ? pixelsPerUnitAt1 : pixelsPerUnitAt1 / std::max(distance, 1e-3f);
+    }
+};
+
+struct ShadowView {
+    bool on = false;
+    Matrix4 viewProj{1};
+    Vector3 centre{0};
+    Vector3 direction{0, -1, 0};
+    float radius = 0;
+    float texel = 0;
+
+    bool Casts(const Vector3& c, float r) const {
+        if (!on)
+            return false;
+        Vector3 d = c - centre;
+        float along = glm::dot(d, direction);
+        Vector3 across = d - direction * along;
+        float reach = radius + r;
+        return along <= reach && glm::dot(across, across) <= reach * reach;
+    }
+};
+
+inline bool SphereInside(const std::array<Vector4, 6>& planes, const Vector3& c, float r) {
+    for (const Vector4& p : planes)
+        if (glm::dot(Vector3(p), c) + p.w < -r)
+            return false;
+    return true;
+}
+
 }  // namespace engine::gl
