@@ -34,17 +34,21 @@ std::string EconomyPath() {
 }
 
 // The second copy of a running game keeps its preference changes in memory; its save file must
-// not be written either, or it would overwrite the first copy's.
+// not be written either, or it would overwrite the first copy's. That holds for the whole run: the
+// preference store is taken over once the first copy ends, but this copy's shop state is the one it
+// read at its start, older than what the first copy left in the file. What it buys meanwhile stays
+// in the journal (in the preference store) and is settled at its next start.
 class GuardedFile final : public IFileInterface {
   public:
     void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) override {
-        if (!engine::Prefs::ReadOnly())
+        if (!_secondCopy && !engine::Prefs::ReadOnly())
             _file.WriteBytes(path, bytes);
     }
     std::vector<std::uint8_t> ReadBytes(const std::string& path) override { return _file.ReadBytes(path); }
 
   private:
     PlatformReadFileInterface _file;
+    const bool _secondCopy = engine::Prefs::ReadOnly();
 };
 
 }  // namespace
