@@ -828,6 +828,580 @@ ShadowView FitShadow(const Camera& cam, const View& v, const RenderSettings& s, 
 
 }  // namespace
 
+namespace {
+
+using Impl = SceneRenderer::Impl;
+
+/// What one camera's passes share: its view, the shadow map's fit and cover, the batches in use
+/// and the state the draws left behind.
+struct ViewFrame {
+    ViewFrame(SceneRenderer::Impl& impl, const RenderSettings& s, RenderStats& st)
+        : im(impl), settings(s), stats(st) {}
+
+    SceneRenderer::Impl& im;
+    const RenderSettings& settings;
+    RenderStats& stats;
+    Camera* cam = nullptr;
+    GLint target = 0;
+    int w = 1, h = 1;
+    View v;
+    ShadowView sv;
+    std::chrono::steady_clock::time_point collectStart;
+    std::size_t usedBatches = 0, usedShadow = 0;
+    // What the frame's casters cover of the shadow map (light NDC x0, y0, x1, y1).
+    Vector4 casters{1e30f, 1e30f, -1e30f, -1e30f};
+    Vector4 shadowRect{1, 1, 0, 0};  // texture coordinates; empty
+    int scissor[4] = {0, 0, 0, 0};
+    std::vector<std::size_t> order;
+    bool skyLater = false;
+    int lastState = -1;
+};
+
+/// The sky, behind what is drawn (depth test on) or over a cleared depth buffer.
+void DrawSky(ViewFrame& f, bool depthTest) {
+    Impl& im = f.im;
+    const RenderSettings& settings = f.settings;
+    RenderStats& stats = f.stats;
+    const View& v = f.v;
+    if (depthTest) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDisable(GL_BLEND);
+    // The sky's triangle winds the other way from the meshes: culling (left on by the
+    // last frame's draws) would drop it and leave the colour buffer uncleared.
+    glDisable(GL_CULL_FACE);
+    glUseProgram(im.sky.Id());
+    const Matrix4 inv = glm::inverse(v.viewProj);
+    glUniformMatrix4fv(im.skyInvViewProj, 1, GL_FALSE, &inv[0][0]);
+    const Vector3 top = Rgb(settings.skyTop), hor = Rgb(settings.skyHorizon), gnd = Rgb(settings.skyGround);
+    glUniform3fv(im.skyTop, 1, &top[0]);
+    glUniform3fv(im.skyHorizon, 1, &hor[0]);
+    glUniform3fv(im.skyGround, 1, &gnd[0]);
+    glBindVertexArray(im.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    stats.drawCalls++;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+/// Collect: batches for the view, batches for the shadow map, transparent items.
+void CollectView(ViewFrame& f) {
+    Impl& im = f.im;
+    const RenderSettings& settings = f.settings;
+    RenderStats& stats = f.stats;
+    const View& v = f.v;
+    const ShadowView& sv = f.sv;
+    const int w = f.w;
+    const int h = f.h;
+    std::size_t& usedBatches = f.usedBatches;
+    std::size_t& usedShadow = f.usedShadow;
+    Vector4& casters = f.casters;
+    im.states.clear();
+    for (Batch& b : im.batches)
+        b.instances.clear();
+    for (Batch& b : im.shadowBatches)
+        b.instances.clear();
+    im.batchIndex.clear();
+    im.shadowIndex.clear();
+    im.transparent.clear();
+    for (auto& list : im.bodies)
+        list.clear();
+    for (auto& list : im.shadowBodies)
+        list.clear();
+    im.blobs.clear();
+
+    auto batchFor = [&](std::vector<Batch>& list, std::unordered_map<std::uint64_t, int>& index,
+                        std::size_t& used, int mesh, int state) -> std::vector<Instance>& {
+        const std::uint64_t key = static_cast<std::uint64_t>(mesh) << 32 | static_cast<std::uint32_t>(state);
+        auto [it, added] = index.try_emplace(key, static_cast<int>(used));
+        if (added) {
+            if (used == list.size())
+                list.emplace_back();
+            list[used].mesh = mesh;
+            list[used].state = state;
+            ++used;
+        }
+        return list[static_cast<std::size_t>(it->second)].instances;
+    };
+
+    std::unordered_map<const Material*, MaterialLook> looks;
+    auto lookOf = [&](const Material* m, bool receiveShadows) -> MaterialLook {
+        auto it = looks.find(m);
+        if (it == looks.end()) {
+            MaterialLook look;
+            DrawState st;
+            if (m) {
+                const Material::Blend b = m->GetBlend();
+                st.src = ToGl(b.src);
+                st.dst = ToGl(b.dst);
+                st.blend = !(b.src == BlendFactor::One && b.dst == BlendFactor::Zero);
+                st.zWrite = b.zWrite;
+                st.cutoff = b.alphaCutoff;
+                st.queue = m->EffectiveRenderQueue();
+                st.texture = m->GetTexture().empty() ? 0 : im.Texture(m->GetTexture());
+                Color c = m->GetColor();
+                look.color = {c.r, c.g, c.b, c.a};
+                look.params.y = math::Clamp01(m->GetFloat("_Glossiness", 0.3f));
+                if (m->IsKeywordEnabled("_EMISSION")) {
+                    Vector4 e = m->GetVector("_EmissionColor", Vector4(0));
+                    look.params.z = std::max({e.x, e.y, e.z});
+                }
+                float flags = 0;
+                if (b.src == BlendFactor::One && b.dst == BlendFactor::OneMinusSrcAlpha)
+                    flags += 1;
+                if (m->GetShader().rfind("Unlit", 0) == 0)
+                    flags += 2;
+                look.params.w = flags;
+                look.transparent = b.transparent || st.blend;
+                look.castsShadow = !look.transparent;
+            } else {
+                look.color = {0.8f, 0.8f, 0.8f, 1};
+            }
+            look.state = im.StateIndex(st);
+            it = looks.emplace(m, look).first;
+        }
+        MaterialLook l = it->second;
+        l.params.x = receiveShadows ? 1.0f : 0.0f;
+        return l;
+    };
+
+    auto add = [&](PrimitiveType type, const Matrix4& model, float radius, const MaterialLook& look,
+                   bool casts, float lodDistance, const Color* tint) {
+        const Vector3 c(model[3]);
+        const bool visible = SphereInside(v.planes, c, radius);
+        // A plane whose front faces the light casts nothing (the shadow pass culls it).
+        const bool litPlane = type == PrimitiveType::Plane &&
+                              glm::dot(Vector3(model[1]), sv.direction) < 0.0f &&
+                              glm::determinant(glm::mat3(model)) > 0.0f;
+        const bool shadow = casts && look.castsShadow && !litPlane && sv.Casts(c, radius);
+        if (!visible && !shadow)
+            return;
+        Instance inst{model, look.color, look.params};
+        if (tint)
+            inst.color *= Vector4(tint->r, tint->g, tint->b, tint->a);
+        const float px = 2.0f * radius * v.PixelsPerUnit(lodDistance);
+        const int detail = px > 160 ? 0 : px > 40 ? 1 : px > 12 ? 2 : 3;
+        if (visible) {
+            const int mesh = MeshIndex(type, detail);
+            if (look.transparent) {
+                im.transparent.push_back({mesh, look.state, glm::dot(c - v.position, v.forward), inst});
+            } else {
+                batchFor(im.batches, im.batchIndex, usedBatches, mesh, look.state).push_back(inst);
+            }
+        }
+        if (shadow) {
+            const int mesh = MeshIndex(type, std::max(detail, 2));
+            batchFor(im.shadowBatches, im.shadowIndex, usedShadow, mesh, 0).push_back(inst);
+            // The light's projection is orthographic: the radius scales by its half width.
+            const Vector4 l = sv.viewProj * Vector4(c, 1.0f);
+            const float r = radius / std::max(sv.radius, 1e-6f);
+            casters = Vector4(glm::min(Vector2(casters), Vector2(l) - r),
+                              glm::max(Vector2(casters.z, casters.w), Vector2(l) + r));
+        }
+    };
+
+    // A body drawn as its parts' meshes: transparent, too close to the eye, too large on the
+    // screen or of a shape the ray cast lacks.
+    auto bodyAsMeshes = [&](const BodyRenderer& body, const MaterialLook& look, bool casts) {
+        const float dist = glm::dot(body.GetTransform()->GetPosition() - v.position, v.forward);
+        for (const BodyPart& part : body.parts) {
+            PrimitiveType t;
+            if (!part.bone || !ToPrimitive(part.shape, t))
+                continue;
+            const Matrix4 m = part.Matrix();
+            float radius = MatrixRadius(m);
+            if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
+                radius *= 1.5f;
+            add(t, m, radius, look, casts, dist, nullptr);
+        }
+    };
+
+    // Everything but the ray-cast bodies here; those are listed, to be collected in lanes.
+    im.bodyJobs.clear();
+    const std::vector<engine::Renderer*>& renderers = engine::Renderer::AllRenderers();
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        PrefetchAhead(renderers, i);
+        engine::Renderer* r = renderers[i];
+        GameObject* go = r->GetGameObject();
+        if (!go || !((static_cast<unsigned>(v.cullingMask) >> (go->GetLayer() & 31)) & 1u))
+            continue;
+        const Material* mat = r->DrawMaterial().get();
+        const MaterialLook look = lookOf(mat, r->receiveShadows);
+        if (auto* body = dynamic_cast<BodyRenderer*>(r)) {
+            if (look.transparent) {
+                bodyAsMeshes(*body, look, r->castShadows);
+                continue;
+            }
+            // Its pose and those above it are brought up to date here, so that a lane only
+            // recomputes the bones below it.
+            body->GetTransform()->Version();
+            im.bodyJobs.push_back(
+                {body, look.color, look.params, r->castShadows && look.castsShadow, false, false});
+        } else if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
+            PrimitiveType t;
+            if (!ToPrimitive(mesh->GetMesh(), t))
+                continue;
+            const Matrix4& m = r->GetTransform()->LocalToWorld();
+            float radius = MatrixRadius(m);
+            if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
+                radius *= 1.5f;
+            else if (t == PrimitiveType::Plane)
+                radius *= 10.0f;
+            add(t, m, radius, look, r->castShadows, glm::dot(Vector3(m[3]) - v.position, v.forward), nullptr);
+        } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) {
+            const Matrix4 m =
+                r->GetTransform()->LocalToWorld() * glm::scale(Matrix4(1), Vector3(sprite->size, 1.0f));
+            add(PrimitiveType::Quad, m, MatrixRadius(m), look, r->castShadows,
+                glm::dot(Vector3(m[3]) - v.position, v.forward), &sprite->color);
+        }
+    }
+
+    CollectBodies(im, settings.collectThreads, v, sv, w, h, stats, casters);
+
+    for (const Impl::BodyJob& job : im.bodyJobs)
+        if (job.meshes)
+            bodyAsMeshes(*job.body, lookOf(job.body->DrawMaterial().get(), job.body->receiveShadows),
+                         job.body->castShadows);
+}
+
+/// Upload: view batches, then transparent items, then shadow batches.
+void UploadView(ViewFrame& f) {
+    Impl& im = f.im;
+    RenderStats& stats = f.stats;
+    std::size_t& usedBatches = f.usedBatches;
+    std::size_t& usedShadow = f.usedShadow;
+    const auto collectStart = f.collectStart;
+    std::sort(im.transparent.begin(), im.transparent.end(),
+              [&](const TransparentItem& a, const TransparentItem& b) {
+                  const int qa = im.states[static_cast<std::size_t>(a.state)].queue;
+                  const int qb = im.states[static_cast<std::size_t>(b.state)].queue;
+                  return qa != qb ? qa < qb : a.distance > b.distance;
+              });
+    im.stream.clear();
+    for (std::size_t i = 0; i < usedBatches; ++i) {
+        im.batches[i].offset = im.stream.size();
+        im.stream.insert(im.stream.end(), im.batches[i].instances.begin(), im.batches[i].instances.end());
+    }
+    im.transparentOffset = im.stream.size();
+    for (const TransparentItem& t : im.transparent)
+        im.stream.push_back(t.instance);
+    for (std::size_t i = 0; i < usedShadow; ++i) {
+        im.shadowBatches[i].offset = im.stream.size();
+        im.stream.insert(im.stream.end(), im.shadowBatches[i].instances.begin(),
+                         im.shadowBatches[i].instances.end());
+        stats.shadowInstances += static_cast<long long>(im.shadowBatches[i].instances.size());
+    }
+    im.Upload(im.stream.data(), im.stream.size() * sizeof(Instance));
+    im.UploadBodies();
+    stats.collectMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - collectStart).count();
+}
+
+/// Shadow map.
+void DrawShadowMap(ViewFrame& f) {
+    Impl& im = f.im;
+    RenderStats& stats = f.stats;
+    const ShadowView& sv = f.sv;
+    std::size_t& usedShadow = f.usedShadow;
+    Vector4& casters = f.casters;
+    Vector4& shadowRect = f.shadowRect;
+    int(&scissor)[4] = f.scissor;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);  // the shadow map is the target now, not a source
+    // Only the texels the casters cover are cleared and drawn, with a margin of two for the
+    // sampler's blend at the edge; receivers look up the map inside that region less one texel
+    // and are lit outside it.
+    if (sv.on && casters.x <= casters.z && casters.y <= casters.w) {
+        const float size = static_cast<float>(im.shadowSize);
+        auto texel = [&](float ndc) { return (ndc * 0.5f + 0.5f) * size; };
+        const int x0 = std::clamp(static_cast<int>(std::floor(texel(casters.x))) - 2, 0, im.shadowSize);
+        const int y0 = std::clamp(static_cast<int>(std::floor(texel(casters.y))) - 2, 0, im.shadowSize);
+        const int x1 = std::clamp(static_cast<int>(std::ceil(texel(casters.z))) + 2, 0, im.shadowSize);
+        const int y1 = std::clamp(static_cast<int>(std::ceil(texel(casters.w))) + 2, 0, im.shadowSize);
+        if (x0 < x1 && y0 < y1) {
+            scissor[0] = x0, scissor[1] = y0, scissor[2] = x1 - x0, scissor[3] = y1 - y0;
+            // The map's own edge needs no margin: past it the sampler clamps to the edge.
+            auto inner = [&](int t, bool low) {
+                if (low)
+                    return t == 0 ? 0.0f : static_cast<float>(t + 1) / size;
+                return t == im.shadowSize ? 1.0f : static_cast<float>(t - 1) / size;
+            };
+            shadowRect = Vector4(inner(x0, true), inner(y0, true), inner(x1, false), inner(y1, false));
+        }
+    }
+    if (sv.on && scissor[2] > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, im.shadowFbo);
+        glViewport(0, 0, im.shadowSize, im.shadowSize);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_BLEND);
+        // Back faces into the map: closed shapes cast from their far side (no acne on the lit
+        // side), and the ground, a plane facing the light, costs nothing here.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(im.shadow.Id());
+        glUniformMatrix4fv(im.shadowLightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+        for (std::size_t i = 0; i < usedShadow; ++i)
+            im.DrawMesh(im.shadowBatches[i].mesh, im.shadowBatches[i].offset,
+                        im.shadowBatches[i].instances.size(), stats);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glCullFace(GL_BACK);
+        glDisable(GL_CULL_FACE);
+        const Matrix4 invLight = glm::inverse(sv.viewProj);
+        const float depthBias = 2.0f * sv.texel / (2.0f * sv.radius + kShadowBehind);
+        for (std::size_t shape = 0; shape < kBodyShapes; ++shape) {
+            const std::size_t count = im.shadowBodies[shape].size();
+            if (count == 0)
+                continue;
+            glUseProgram(im.bodyShadow[shape].Id());
+            glUniformMatrix4fv(im.bodyShadowU[shape].invViewProj, 1, GL_FALSE, &invLight[0][0]);
+            glUniform1f(im.bodyShadowU[shape].depthBias, depthBias);
+            im.DrawBodies(im.shadowBodyOffset[shape], count, stats);
+            stats.shadowInstances += static_cast<long long>(count);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+/// Clear and sky.
+void ClearAndSky(ViewFrame& f) {
+    Impl& im = f.im;
+    Camera* cam = f.cam;
+    const int w = f.w;
+    const int h = f.h;
+    std::size_t& usedBatches = f.usedBatches;
+    std::vector<std::size_t>& order = f.order;
+    bool& skyLater = f.skyLater;
+    const GLint target = f.target;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    order.assign(usedBatches, 0);
+    for (std::size_t i = 0; i < usedBatches; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return im.states[static_cast<std::size_t>(im.batches[a].state)].queue <
+               im.states[static_cast<std::size_t>(im.batches[b].state)].queue;
+    });
+    // The sky goes behind the opaque and cutout surfaces after them, where the depth test
+    // leaves it only the pixels they do not cover; before them when one of them leaves no
+    // depth to test against or asks to be drawn before the opaque queue (a backdrop).
+    bool skyFirst = false;
+    for (std::size_t i : order) {
+        const DrawState& st = im.states[static_cast<std::size_t>(im.batches[i].state)];
+        skyFirst = skyFirst || !st.zWrite || st.queue < 2000;
+    }
+    const Color bg = cam->backgroundColor;
+    // The stencil goes with the depth (the ground's shadows mark it).
+    glStencilMask(0xFF);
+    switch (cam->clearFlags) {
+        case CameraClearFlags::SolidColor:
+            glClearColor(bg.r, bg.g, bg.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Skybox:
+            glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            if (skyFirst)
+                DrawSky(f, false);
+            else
+                skyLater = true;
+            break;
+        case CameraClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
+    }
+}
+
+/// Opaque and cutout by queue, with the bodies at the start of the opaque queue.
+void DrawOpaque(ViewFrame& f) {
+    Impl& im = f.im;
+    const RenderSettings& settings = f.settings;
+    RenderStats& stats = f.stats;
+    const View& v = f.v;
+    const ShadowView& sv = f.sv;
+    Vector4& shadowRect = f.shadowRect;
+    int(&scissor)[4] = f.scissor;
+    std::vector<std::size_t>& order = f.order;
+    bool& skyLater = f.skyLater;
+    int& lastState = f.lastState;
+    const Vector3 ld = sv.on ? sv.direction : math::Normalized(settings.lightDirection);
+    const Vector3 lc = Rgb(settings.lightColor) * settings.lightIntensity;
+    const Vector3 as = Rgb(settings.ambientSky), ag = Rgb(settings.ambientGround);
+    auto useLit = [&] {
+        glEnable(GL_CULL_FACE);
+        glUseProgram(im.lit.Id());
+        glUniformMatrix4fv(im.litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+        glUniformMatrix4fv(im.litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+        glUniform1f(im.litU.normalOffset, sv.texel * 1.5f);
+        glUniform3fv(im.litU.lightDir, 1, &ld[0]);
+        glUniform3fv(im.litU.lightColor, 1, &lc[0]);
+        glUniform3fv(im.litU.ambientSky, 1, &as[0]);
+        glUniform3fv(im.litU.ambientGround, 1, &ag[0]);
+        glUniform3fv(im.litU.cameraPos, 1, &v.position[0]);
+        glUniform1f(im.litU.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
+        glUniform1i(im.litU.shadowMap, 0);
+        glUniform4fv(im.litU.shadowRect, 1, &shadowRect[0]);
+        glUniform1i(im.litU.texture, 1);
+    };
+    glActiveTexture(GL_TEXTURE0);
+    // A map nothing was cast into this frame is not bound: the receivers' look-ups all fall
+    // outside its empty region, and a software rasteriser still pays for the sampler where a
+    // branch skips it.
+    const bool mapDrawn = sv.on && scissor[2] > 0;
+    glBindTexture(GL_TEXTURE_2D, mapDrawn ? im.shadowTexture : 0);
+
+    // Bodies (opaque, ray cast): near ones first, which write each pixel's true depth, then
+    // the distant ones near to far, whose hidden pixels the depth test rejects unshaded; all
+    // before the meshes behind them (the track) so that these skip what the crowd covers.
+    auto drawBodies = [&] {
+        const Matrix4 invView = glm::inverse(v.viewProj);
+        bool drewBodies = false;
+        for (std::size_t program = 0; program < kBodyLitPrograms; ++program) {
+            const std::size_t count = im.bodies[program].size();
+            if (count == 0)
+                continue;
+            glUseProgram(im.bodyLit[program].Id());
+            const Impl::BodyUniforms& u = im.bodyU[program];
+            glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
+            glUniform1f(u.depthBias, 0.0f);
+            glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+            glUniform1f(u.normalOffset, sv.texel * 1.5f);
+            glUniform3fv(u.lightDir, 1, &ld[0]);
+            glUniform3fv(u.lightColor, 1, &lc[0]);
+            glUniform3fv(u.ambientSky, 1, &as[0]);
+            glUniform3fv(u.ambientGround, 1, &ag[0]);
+            glUniform1f(u.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
+            glUniform1i(u.shadowMap, 0);
+            glUniform4fv(u.shadowRect, 1, &shadowRect[0]);
+            if (!drewBodies) {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+                glDisable(GL_CULL_FACE);
+            }
+            drewBodies = true;
+            if (program < kBodyShapes)
+                im.DrawBodies(im.bodyOffset[program], count, stats);
+            else
+                im.DrawFarBodies(im.bodyOffset[program], count, stats);
+            stats.instances += static_cast<long long>(count);
+        }
+        lastState = -1;  // the next mesh batch sets its state again
+    };
+
+    useLit();
+    // Every opaque surface marks its pixels, so that small bodies' shadows fall only on
+    // something (not on the sky or the void beside the track).
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, kSurfaceMark, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    bool drewBodies = false;
+    for (std::size_t i : order) {
+        const Batch& b = im.batches[i];
+        const DrawState& st = im.states[static_cast<std::size_t>(b.state)];
+        if (!drewBodies && st.queue >= 2000) {
+            drawBodies();
+            useLit();
+            drewBodies = true;
+        }
+        if (b.state != lastState)
+            im.ApplyState(st);
+        lastState = b.state;
+        im.DrawMesh(b.mesh, b.offset, b.instances.size(), stats);
+        stats.batches++;
+        stats.instances += static_cast<long long>(b.instances.size());
+    }
+    if (!drewBodies) {
+        drawBodies();
+        useLit();
+    }
+    glDisable(GL_STENCIL_TEST);
+    if (!im.blobs.empty()) {
+        // Small bodies' shadows over what they stand on, each pixel darkened once.
+        glUseProgram(im.blob.Id());
+        const Vector3 up(0, 1, 0);
+        const float upSun = std::max(0.0f, glm::dot(up, -ld));
+        const Vector3 sun = lc * upSun;
+        const Vector4 eye = v.orthographic ? Vector4(-v.forward, 0.0f) : Vector4(v.position, 1.0f);
+        glUniformMatrix4fv(im.blobU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+        glUniformMatrix4fv(im.blobU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+        glUniform4fv(im.blobU.eye, 1, &eye[0]);
+        glUniform3fv(im.blobU.ambient, 1, &as[0]);
+        glUniform3fv(im.blobU.sun, 1, &sun[0]);
+        glUniform1f(im.blobU.shadowStrength, settings.shadowStrength);
+        glUniform1i(im.blobU.shadowMap, 0);
+        glUniform4fv(im.blobU.shadowRect, 1, &shadowRect[0]);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_STENCIL_TEST);
+        // Only on a surface's pixels, and each once.
+        glStencilMask(0xFF);
+        glStencilFunc(GL_EQUAL, kSurfaceMark, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        im.DrawBlobs(stats);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        useLit();
+        lastState = -1;
+    }
+    if (skyLater) {
+        DrawSky(f, true);
+        useLit();
+        lastState = -1;
+    }
+}
+
+/// Fade and transparent, back to front, in runs of the same mesh and state.
+void DrawTransparent(ViewFrame& f) {
+    Impl& im = f.im;
+    RenderStats& stats = f.stats;
+    int& lastState = f.lastState;
+    for (std::size_t i = 0; i < im.transparent.size();) {
+        std::size_t j = i + 1;
+        while (j < im.transparent.size() && im.transparent[j].mesh == im.transparent[i].mesh &&
+               im.transparent[j].state == im.transparent[i].state)
+            ++j;
+        if (im.transparent[i].state != lastState)
+            im.ApplyState(im.states[static_cast<std::size_t>(im.transparent[i].state)]);
+        lastState = im.transparent[i].state;
+        im.DrawMesh(im.transparent[i].mesh, im.transparentOffset + i, j - i, stats);
+        stats.batches++;
+        stats.instances += static_cast<long long>(j - i);
+        i = j;
+    }
+    glDepthMask(GL_TRUE);
+}
+
+/// Particles and world-space canvases.
+void DrawWorldOverlays(ViewFrame& f) {
+    Impl& im = f.im;
+    RenderStats& stats = f.stats;
+    Camera* cam = f.cam;
+    const View& v = f.v;
+    const int w = f.w;
+    const int h = f.h;
+    im.DrawParticles(*cam, v.viewProj, stats);
+    im.DrawCanvases(cam, true, v.viewProj, stats, w, h);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace
+
 void SceneRenderer::OnRender() {
     stats_ = {};
     const std::uint64_t ctx = LiveContextId();
@@ -878,7 +1452,12 @@ void SceneRenderer::OnRender() {
     }
 
     for (Camera* cam : cams) {
-        View v;
+        ViewFrame f(im, settings_, stats_);
+        f.cam = cam;
+        f.target = target;
+        f.w = w;
+        f.h = h;
+        View& v = f.v;
         v.view = cam->ViewMatrix();
         v.proj = cam->ProjectionMatrix();
         v.viewProj = v.proj * v.view;
@@ -891,493 +1470,16 @@ void SceneRenderer::OnRender() {
             cam->orthographic
                 ? static_cast<float>(h) / (2.0f * std::max(cam->orthographicSize, 1e-3f))
                 : static_cast<float>(h) / (2.0f * std::tan(cam->fieldOfView * 0.5f * math::Deg2Rad));
-        const ShadowView sv = FitShadow(*cam, v, settings_, im.shadowSize);
+        f.sv = FitShadow(*cam, v, settings_, im.shadowSize);
 
-        const auto collectStart = std::chrono::steady_clock::now();
-        // --- Collect: batches for the view, batches for the shadow map, transparent items. ---
-        im.states.clear();
-        for (Batch& b : im.batches)
-            b.instances.clear();
-        for (Batch& b : im.shadowBatches)
-            b.instances.clear();
-        im.batchIndex.clear();
-        im.shadowIndex.clear();
-        im.transparent.clear();
-        for (auto& list : im.bodies)
-            list.clear();
-        for (auto& list : im.shadowBodies)
-            list.clear();
-        im.blobs.clear();
-        std::size_t usedBatches = 0, usedShadow = 0;
-        // What the frame's casters cover of the shadow map (light NDC x0, y0, x1, y1).
-        Vector4 casters(1e30f, 1e30f, -1e30f, -1e30f);
-
-        auto batchFor = [&](std::vector<Batch>& list, std::unordered_map<std::uint64_t, int>& index,
-                            std::size_t& used, int mesh, int state) -> std::vector<Instance>& {
-            const std::uint64_t key =
-                static_cast<std::uint64_t>(mesh) << 32 | static_cast<std::uint32_t>(state);
-            auto [it, added] = index.try_emplace(key, static_cast<int>(used));
-            if (added) {
-                if (used == list.size())
-                    list.emplace_back();
-                list[used].mesh = mesh;
-                list[used].state = state;
-                ++used;
-            }
-            return list[static_cast<std::size_t>(it->second)].instances;
-        };
-
-        std::unordered_map<const Material*, MaterialLook> looks;
-        auto lookOf = [&](const Material* m, bool receiveShadows) -> MaterialLook {
-            auto it = looks.find(m);
-            if (it == looks.end()) {
-                MaterialLook look;
-                DrawState st;
-                if (m) {
-                    const Material::Blend b = m->GetBlend();
-                    st.src = ToGl(b.src);
-                    st.dst = ToGl(b.dst);
-                    st.blend = !(b.src == BlendFactor::One && b.dst == BlendFactor::Zero);
-                    st.zWrite = b.zWrite;
-                    st.cutoff = b.alphaCutoff;
-                    st.queue = m->EffectiveRenderQueue();
-                    st.texture = m->GetTexture().empty() ? 0 : im.Texture(m->GetTexture());
-                    Color c = m->GetColor();
-                    look.color = {c.r, c.g, c.b, c.a};
-                    look.params.y = math::Clamp01(m->GetFloat("_Glossiness", 0.3f));
-                    if (m->IsKeywordEnabled("_EMISSION")) {
-                        Vector4 e = m->GetVector("_EmissionColor", Vector4(0));
-                        look.params.z = std::max({e.x, e.y, e.z});
-                    }
-                    float flags = 0;
-                    if (b.src == BlendFactor::One && b.dst == BlendFactor::OneMinusSrcAlpha)
-                        flags += 1;
-                    if (m->GetShader().rfind("Unlit", 0) == 0)
-                        flags += 2;
-                    look.params.w = flags;
-                    look.transparent = b.transparent || st.blend;
-                    look.castsShadow = !look.transparent;
-                } else {
-                    look.color = {0.8f, 0.8f, 0.8f, 1};
-                }
-                look.state = im.StateIndex(st);
-                it = looks.emplace(m, look).first;
-            }
-            MaterialLook l = it->second;
-            l.params.x = receiveShadows ? 1.0f : 0.0f;
-            return l;
-        };
-
-        auto add = [&](PrimitiveType type, const Matrix4& model, float radius, const MaterialLook& look,
-                       bool casts, float lodDistance, const Color* tint) {
-            const Vector3 c(model[3]);
-            const bool visible = SphereInside(v.planes, c, radius);
-            // A plane whose front faces the light casts nothing (the shadow pass culls it).
-            const bool litPlane = type == PrimitiveType::Plane &&
-                                  glm::dot(Vector3(model[1]), sv.direction) < 0.0f &&
-                                  glm::determinant(glm::mat3(model)) > 0.0f;
-            const bool shadow = casts && look.castsShadow && !litPlane && sv.Casts(c, radius);
-            if (!visible && !shadow)
-                return;
-            Instance inst{model, look.color, look.params};
-            if (tint)
-                inst.color *= Vector4(tint->r, tint->g, tint->b, tint->a);
-            const float px = 2.0f * radius * v.PixelsPerUnit(lodDistance);
-            const int detail = px > 160 ? 0 : px > 40 ? 1 : px > 12 ? 2 : 3;
-            if (visible) {
-                const int mesh = MeshIndex(type, detail);
-                if (look.transparent) {
-                    im.transparent.push_back({mesh, look.state, glm::dot(c - v.position, v.forward), inst});
-                } else {
-                    batchFor(im.batches, im.batchIndex, usedBatches, mesh, look.state).push_back(inst);
-                }
-            }
-            if (shadow) {
-                const int mesh = MeshIndex(type, std::max(detail, 2));
-                batchFor(im.shadowBatches, im.shadowIndex, usedShadow, mesh, 0).push_back(inst);
-                // The light's projection is orthographic: the radius scales by its half width.
-                const Vector4 l = sv.viewProj * Vector4(c, 1.0f);
-                const float r = radius / std::max(sv.radius, 1e-6f);
-                casters = Vector4(glm::min(Vector2(casters), Vector2(l) - r),
-                                  glm::max(Vector2(casters.z, casters.w), Vector2(l) + r));
-            }
-        };
-
-        // A body drawn as its parts' meshes: transparent, too close to the eye, too large on the
-        // screen or of a shape the ray cast lacks.
-        auto bodyAsMeshes = [&](const BodyRenderer& body, const MaterialLook& look, bool casts) {
-            const float dist = glm::dot(body.GetTransform()->GetPosition() - v.position, v.forward);
-            for (const BodyPart& part : body.parts) {
-                PrimitiveType t;
-                if (!part.bone || !ToPrimitive(part.shape, t))
-                    continue;
-                const Matrix4 m = part.Matrix();
-                float radius = MatrixRadius(m);
-                if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
-                    radius *= 1.5f;
-                add(t, m, radius, look, casts, dist, nullptr);
-            }
-        };
-
-        // Everything but the ray-cast bodies here; those are listed, to be collected in lanes.
-        im.bodyJobs.clear();
-        const std::vector<engine::Renderer*>& renderers = engine::Renderer::AllRenderers();
-        for (std::size_t i = 0; i < renderers.size(); ++i) {
-            PrefetchAhead(renderers, i);
-            engine::Renderer* r = renderers[i];
-            GameObject* go = r->GetGameObject();
-            if (!go || !((static_cast<unsigned>(v.cullingMask) >> (go->GetLayer() & 31)) & 1u))
-                continue;
-            const Material* mat = r->DrawMaterial().get();
-            const MaterialLook look = lookOf(mat, r->receiveShadows);
-            if (auto* body = dynamic_cast<BodyRenderer*>(r)) {
-                if (look.transparent) {
-                    bodyAsMeshes(*body, look, r->castShadows);
-                    continue;
-                }
-                // Its pose and those above it are brought up to date here, so that a lane only
-                // recomputes the bones below it.
-                body->GetTransform()->Version();
-                im.bodyJobs.push_back(
-                    {body, look.color, look.params, r->castShadows && look.castsShadow, false, false});
-            } else if (auto* mesh = dynamic_cast<MeshRenderer*>(r)) {
-                PrimitiveType t;
-                if (!ToPrimitive(mesh->GetMesh(), t))
-                    continue;
-                const Matrix4& m = r->GetTransform()->LocalToWorld();
-                float radius = MatrixRadius(m);
-                if (t == PrimitiveType::Capsule || t == PrimitiveType::Cylinder)
-                    radius *= 1.5f;
-                else if (t == PrimitiveType::Plane)
-                    radius *= 10.0f;
-                add(t, m, radius, look, r->castShadows, glm::dot(Vector3(m[3]) - v.position, v.forward),
-                    nullptr);
-            } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) {
-                const Matrix4 m =
-                    r->GetTransform()->LocalToWorld() * glm::scale(Matrix4(1), Vector3(sprite->size, 1.0f));
-                add(PrimitiveType::Quad, m, MatrixRadius(m), look, r->castShadows,
-                    glm::dot(Vector3(m[3]) - v.position, v.forward), &sprite->color);
-            }
-        }
-
-        CollectBodies(im, settings_.collectThreads, v, sv, w, h, stats_, casters);
-
-        for (const Impl::BodyJob& job : im.bodyJobs)
-            if (job.meshes)
-                bodyAsMeshes(*job.body, lookOf(job.body->DrawMaterial().get(), job.body->receiveShadows),
-                             job.body->castShadows);
-
-        // --- Upload: view batches, then transparent items, then shadow batches. ---
-        std::sort(im.transparent.begin(), im.transparent.end(),
-                  [&](const TransparentItem& a, const TransparentItem& b) {
-                      const int qa = im.states[static_cast<std::size_t>(a.state)].queue;
-                      const int qb = im.states[static_cast<std::size_t>(b.state)].queue;
-                      return qa != qb ? qa < qb : a.distance > b.distance;
-                  });
-        im.stream.clear();
-        for (std::size_t i = 0; i < usedBatches; ++i) {
-            im.batches[i].offset = im.stream.size();
-            im.stream.insert(im.stream.end(), im.batches[i].instances.begin(), im.batches[i].instances.end());
-        }
-        im.transparentOffset = im.stream.size();
-        for (const TransparentItem& t : im.transparent)
-            im.stream.push_back(t.instance);
-        for (std::size_t i = 0; i < usedShadow; ++i) {
-            im.shadowBatches[i].offset = im.stream.size();
-            im.stream.insert(im.stream.end(), im.shadowBatches[i].instances.begin(),
-                             im.shadowBatches[i].instances.end());
-            stats_.shadowInstances += static_cast<long long>(im.shadowBatches[i].instances.size());
-        }
-        im.Upload(im.stream.data(), im.stream.size() * sizeof(Instance));
-        im.UploadBodies();
-        stats_.collectMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - collectStart)
-                .count();
-
-        // --- Shadow map ---
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, 0);  // the shadow map is the target now, not a source
-        // Only the texels the casters cover are cleared and drawn, with a margin of two for the
-        // sampler's blend at the edge; receivers look up the map inside that region less one texel
-        // and are lit outside it.
-        Vector4 shadowRect(1, 1, 0, 0);  // texture coordinates; empty
-        int scissor[4] = {0, 0, 0, 0};
-        if (sv.on && casters.x <= casters.z && casters.y <= casters.w) {
-            const float size = static_cast<float>(im.shadowSize);
-            auto texel = [&](float ndc) { return (ndc * 0.5f + 0.5f) * size; };
-            const int x0 = std::clamp(static_cast<int>(std::floor(texel(casters.x))) - 2, 0, im.shadowSize);
-            const int y0 = std::clamp(static_cast<int>(std::floor(texel(casters.y))) - 2, 0, im.shadowSize);
-            const int x1 = std::clamp(static_cast<int>(std::ceil(texel(casters.z))) + 2, 0, im.shadowSize);
-            const int y1 = std::clamp(static_cast<int>(std::ceil(texel(casters.w))) + 2, 0, im.shadowSize);
-            if (x0 < x1 && y0 < y1) {
-                scissor[0] = x0, scissor[1] = y0, scissor[2] = x1 - x0, scissor[3] = y1 - y0;
-                // The map's own edge needs no margin: past it the sampler clamps to the edge.
-                auto inner = [&](int t, bool low) {
-                    if (low)
-                        return t == 0 ? 0.0f : static_cast<float>(t + 1) / size;
-                    return t == im.shadowSize ? 1.0f : static_cast<float>(t - 1) / size;
-                };
-                shadowRect = Vector4(inner(x0, true), inner(y0, true), inner(x1, false), inner(y1, false));
-            }
-        }
-        if (sv.on && scissor[2] > 0) {
-            glBindFramebuffer(GL_FRAMEBUFFER, im.shadowFbo);
-            glViewport(0, 0, im.shadowSize, im.shadowSize);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-            glDepthMask(GL_TRUE);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_BLEND);
-            // Back faces into the map: closed shapes cast from their far side (no acne on the lit
-            // side), and the ground, a plane facing the light, costs nothing here.
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 3.0f);
-            glUseProgram(im.shadow.Id());
-            glUniformMatrix4fv(im.shadowLightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-            for (std::size_t i = 0; i < usedShadow; ++i)
-                im.DrawMesh(im.shadowBatches[i].mesh, im.shadowBatches[i].offset,
-                            im.shadowBatches[i].instances.size(), stats_);
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            glCullFace(GL_BACK);
-            glDisable(GL_CULL_FACE);
-            const Matrix4 invLight = glm::inverse(sv.viewProj);
-            const float depthBias = 2.0f * sv.texel / (2.0f * sv.radius + kShadowBehind);
-            for (std::size_t shape = 0; shape < kBodyShapes; ++shape) {
-                const std::size_t count = im.shadowBodies[shape].size();
-                if (count == 0)
-                    continue;
-                glUseProgram(im.bodyShadow[shape].Id());
-                glUniformMatrix4fv(im.bodyShadowU[shape].invViewProj, 1, GL_FALSE, &invLight[0][0]);
-                glUniform1f(im.bodyShadowU[shape].depthBias, depthBias);
-                im.DrawBodies(im.shadowBodyOffset[shape], count, stats_);
-                stats_.shadowInstances += static_cast<long long>(count);
-            }
-            glDisable(GL_SCISSOR_TEST);
-        }
-
-        // --- Clear and sky ---
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        glViewport(0, 0, w, h);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        std::vector<std::size_t> order(usedBatches);
-        for (std::size_t i = 0; i < usedBatches; ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return im.states[static_cast<std::size_t>(im.batches[a].state)].queue <
-                   im.states[static_cast<std::size_t>(im.batches[b].state)].queue;
-        });
-        // The sky goes behind the opaque and cutout surfaces after them, where the depth test
-        // leaves it only the pixels they do not cover; before them when one of them leaves no
-        // depth to test against or asks to be drawn before the opaque queue (a backdrop).
-        bool skyFirst = false;
-        for (std::size_t i : order) {
-            const DrawState& st = im.states[static_cast<std::size_t>(im.batches[i].state)];
-            skyFirst = skyFirst || !st.zWrite || st.queue < 2000;
-        }
-        auto drawSky = [&](bool depthTest) {
-            if (depthTest) {
-                glEnable(GL_DEPTH_TEST);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_DEPTH_TEST);
-            }
-            glDisable(GL_BLEND);
-            // The sky's triangle winds the other way from the meshes: culling (left on by the
-            // last frame's draws) would drop it and leave the colour buffer uncleared.
-            glDisable(GL_CULL_FACE);
-            glUseProgram(im.sky.Id());
-            const Matrix4 inv = glm::inverse(v.viewProj);
-            glUniformMatrix4fv(im.skyInvViewProj, 1, GL_FALSE, &inv[0][0]);
-            const Vector3 top = Rgb(settings_.skyTop), hor = Rgb(settings_.skyHorizon),
-                          gnd = Rgb(settings_.skyGround);
-            glUniform3fv(im.skyTop, 1, &top[0]);
-            glUniform3fv(im.skyHorizon, 1, &hor[0]);
-            glUniform3fv(im.skyGround, 1, &gnd[0]);
-            glBindVertexArray(im.emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            stats_.drawCalls++;
-            glEnable(GL_DEPTH_TEST);
-            glDepthMask(GL_TRUE);
-        };
-        const Color bg = cam->backgroundColor;
-        bool skyLater = false;
-        // The stencil goes with the depth (the ground's shadows mark it).
-        glStencilMask(0xFF);
-        switch (cam->clearFlags) {
-            case CameraClearFlags::SolidColor:
-                glClearColor(bg.r, bg.g, bg.b, 1);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                break;
-            case CameraClearFlags::Skybox:
-                glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                if (skyFirst)
-                    drawSky(false);
-                else
-                    skyLater = true;
-                break;
-            case CameraClearFlags::Depth:
-                glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                break;
-            case CameraClearFlags::Nothing:
-                break;
-        }
-
-        // --- Opaque and cutout by queue, with the bodies at the start of the opaque queue ---
-        const Vector3 ld = sv.on ? sv.direction : math::Normalized(settings_.lightDirection);
-        const Vector3 lc = Rgb(settings_.lightColor) * settings_.lightIntensity;
-        const Vector3 as = Rgb(settings_.ambientSky), ag = Rgb(settings_.ambientGround);
-        auto useLit = [&] {
-            glEnable(GL_CULL_FACE);
-            glUseProgram(im.lit.Id());
-            glUniformMatrix4fv(im.litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-            glUniformMatrix4fv(im.litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-            glUniform1f(im.litU.normalOffset, sv.texel * 1.5f);
-            glUniform3fv(im.litU.lightDir, 1, &ld[0]);
-            glUniform3fv(im.litU.lightColor, 1, &lc[0]);
-            glUniform3fv(im.litU.ambientSky, 1, &as[0]);
-            glUniform3fv(im.litU.ambientGround, 1, &ag[0]);
-            glUniform3fv(im.litU.cameraPos, 1, &v.position[0]);
-            glUniform1f(im.litU.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
-            glUniform1i(im.litU.shadowMap, 0);
-            glUniform4fv(im.litU.shadowRect, 1, &shadowRect[0]);
-            glUniform1i(im.litU.texture, 1);
-        };
-        glActiveTexture(GL_TEXTURE0);
-        // A map nothing was cast into this frame is not bound: the receivers' look-ups all fall
-        // outside its empty region, and a software rasteriser still pays for the sampler where a
-        // branch skips it.
-        const bool mapDrawn = sv.on && scissor[2] > 0;
-        glBindTexture(GL_TEXTURE_2D, mapDrawn ? im.shadowTexture : 0);
-        int lastState = -1;
-
-        // Bodies (opaque, ray cast): near ones first, which write each pixel's true depth, then
-        // the distant ones near to far, whose hidden pixels the depth test rejects unshaded; all
-        // before the meshes behind them (the track) so that these skip what the crowd covers.
-        auto drawBodies = [&] {
-            const Matrix4 invView = glm::inverse(v.viewProj);
-            bool drewBodies = false;
-            for (std::size_t program = 0; program < kBodyLitPrograms; ++program) {
-                const std::size_t count = im.bodies[program].size();
-                if (count == 0)
-                    continue;
-                glUseProgram(im.bodyLit[program].Id());
-                const Impl::BodyUniforms& u = im.bodyU[program];
-                glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
-                glUniform1f(u.depthBias, 0.0f);
-                glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-                glUniform1f(u.normalOffset, sv.texel * 1.5f);
-                glUniform3fv(u.lightDir, 1, &ld[0]);
-                glUniform3fv(u.lightColor, 1, &lc[0]);
-                glUniform3fv(u.ambientSky, 1, &as[0]);
-                glUniform3fv(u.ambientGround, 1, &ag[0]);
-                glUniform1f(u.shadowStrength, sv.on ? settings_.shadowStrength : 0.0f);
-                glUniform1i(u.shadowMap, 0);
-                glUniform4fv(u.shadowRect, 1, &shadowRect[0]);
-                if (!drewBodies) {
-                    glDisable(GL_BLEND);
-                    glDepthMask(GL_TRUE);
-                    glDisable(GL_CULL_FACE);
-                }
-                drewBodies = true;
-                if (program < kBodyShapes)
-                    im.DrawBodies(im.bodyOffset[program], count, stats_);
-                else
-                    im.DrawFarBodies(im.bodyOffset[program], count, stats_);
-                stats_.instances += static_cast<long long>(count);
-            }
-            lastState = -1;  // the next mesh batch sets its state again
-        };
-
-        useLit();
-        // Every opaque surface marks its pixels, so that small bodies' shadows fall only on
-        // something (not on the sky or the void beside the track).
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, kSurfaceMark, 0xFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        bool drewBodies = false;
-        for (std::size_t i : order) {
-            const Batch& b = im.batches[i];
-            const DrawState& st = im.states[static_cast<std::size_t>(b.state)];
-            if (!drewBodies && st.queue >= 2000) {
-                drawBodies();
-                useLit();
-                drewBodies = true;
-            }
-            if (b.state != lastState)
-                im.ApplyState(st);
-            lastState = b.state;
-            im.DrawMesh(b.mesh, b.offset, b.instances.size(), stats_);
-            stats_.batches++;
-            stats_.instances += static_cast<long long>(b.instances.size());
-        }
-        if (!drewBodies) {
-            drawBodies();
-            useLit();
-        }
-        glDisable(GL_STENCIL_TEST);
-        if (!im.blobs.empty()) {
-            // Small bodies' shadows over what they stand on, each pixel darkened once.
-            glUseProgram(im.blob.Id());
-            const Vector3 up(0, 1, 0);
-            const float upSun = std::max(0.0f, glm::dot(up, -ld));
-            const Vector3 sun = lc * upSun;
-            const Vector4 eye = v.orthographic ? Vector4(-v.forward, 0.0f) : Vector4(v.position, 1.0f);
-            glUniformMatrix4fv(im.blobU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-            glUniformMatrix4fv(im.blobU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-            glUniform4fv(im.blobU.eye, 1, &eye[0]);
-            glUniform3fv(im.blobU.ambient, 1, &as[0]);
-            glUniform3fv(im.blobU.sun, 1, &sun[0]);
-            glUniform1f(im.blobU.shadowStrength, settings_.shadowStrength);
-            glUniform1i(im.blobU.shadowMap, 0);
-            glUniform4fv(im.blobU.shadowRect, 1, &shadowRect[0]);
-            glDisable(GL_CULL_FACE);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-            glDepthMask(GL_FALSE);
-            glEnable(GL_STENCIL_TEST);
-            // Only on a surface's pixels, and each once.
-            glStencilMask(0xFF);
-            glStencilFunc(GL_EQUAL, kSurfaceMark, 0xFF);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-            im.DrawBlobs(stats_);
-            glDisable(GL_STENCIL_TEST);
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-            useLit();
-            lastState = -1;
-        }
-        if (skyLater) {
-            drawSky(true);
-            useLit();
-            lastState = -1;
-        }
-
-        // --- Fade and transparent, back to front, in runs of the same mesh and state ---
-        for (std::size_t i = 0; i < im.transparent.size();) {
-            std::size_t j = i + 1;
-            while (j < im.transparent.size() && im.transparent[j].mesh == im.transparent[i].mesh &&
-                   im.transparent[j].state == im.transparent[i].state)
-                ++j;
-            if (im.transparent[i].state != lastState)
-                im.ApplyState(im.states[static_cast<std::size_t>(im.transparent[i].state)]);
-            lastState = im.transparent[i].state;
-            im.DrawMesh(im.transparent[i].mesh, im.transparentOffset + i, j - i, stats_);
-            stats_.batches++;
-            stats_.instances += static_cast<long long>(j - i);
-            i = j;
-        }
-        glDepthMask(GL_TRUE);
-
-        // --- Particles and world-space canvases ---
-        im.DrawParticles(*cam, v.viewProj, stats_);
-        im.DrawCanvases(cam, true, v.viewProj, stats_, w, h);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
+        f.collectStart = std::chrono::steady_clock::now();
+        CollectView(f);
+        UploadView(f);
+        DrawShadowMap(f);
+        ClearAndSky(f);
+        DrawOpaque(f);
+        DrawTransparent(f);
+        DrawWorldOverlays(f);
     }
 
     // --- Screen-space canvases over every camera ---
