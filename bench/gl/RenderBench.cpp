@@ -23,6 +23,7 @@
 #include "engine/gl/SceneRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "tests/support/UnitBody.h"
 
 using namespace engine;
 
@@ -50,32 +51,6 @@ gl::OffscreenContext* Context() {
     }();
     return ctx;
 }
-
-struct BoneDef {
-    Bone bone;
-    int parent;  // index into the table, -1 for the unit's root
-    Vector3 local;
-    PrimitiveMesh shape;
-    Vector3 size, offset;
-};
-
-// A small humanoid: the bone set the body clips animate, each with one primitive.
-const BoneDef kBones[] = {
-    {Bone::Pelvis, -1, {0, 0.9f, 0}, PrimitiveMesh::Capsule, {0.34f, 0.12f, 0.24f}, {0, 0, 0}},
-    {Bone::MiddleSpine, 0, {0, 0.2f, 0}, PrimitiveMesh::Capsule, {0.3f, 0.16f, 0.22f}, {0, 0.12f, 0}},
-    {Bone::Head, 1, {0, 0.35f, 0}, PrimitiveMesh::Sphere, {0.28f, 0.28f, 0.28f}, {0, 0.12f, 0}},
-    {Bone::LeftHips, 0, {-0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
-    {Bone::RightHips, 0, {0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
-    {Bone::LeftKnee, 3, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
-    {Bone::RightKnee, 4, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
-    {Bone::LeftFoot, 5, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
-    {Bone::RightFoot, 6, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
-    {Bone::LeftArm, 1, {-0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
-    {Bone::RightArm, 1, {0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
-    {Bone::LeftElbow, 9, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
-    {Bone::RightElbow, 10, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
-};
-static_assert(std::size(kBones) == kBoneCount);
 
 struct Unit {
     Transform* bones[kBoneCount];
@@ -122,25 +97,13 @@ std::unique_ptr<Track> MakeTrack(int count) {
         u->GetTransform()->SetLocalScale(Vector3(0.6f));
         Unit unit;
         unit.phase = static_cast<float>(i % 7) * 0.09f;
-        std::vector<BodyPart> parts;
+        const std::vector<Transform*> bones = testsupport::BuildUnitBones(u->GetTransform());
         for (int b = 0; b < kBoneCount; ++b) {
-            const BoneDef& d = kBones[b];
-            Transform* parent = d.parent < 0 ? u->GetTransform() : unit.bones[d.parent];
-            GameObject* bone = GameObject::Create(BoneName(d.bone), parent);
-            bone->GetTransform()->SetLocalPosition(d.local);
-            unit.bones[b] = bone->GetTransform();
-            unit.rest[b] = bone->GetTransform()->GetLocalRotation();
-            BodyPart p;
-            p.bone = Ref<Transform>(bone->GetTransform());
-            p.shape = d.shape;
-            p.size = d.size;
-            p.offset = d.offset;
-            parts.push_back(p);
+            unit.bones[b] = bones[static_cast<std::size_t>(b)];
+            unit.rest[b] = unit.bones[b]->GetLocalRotation();
         }
-        unit.pelvisRest = kBones[0].local;
-        auto* body = u->AddComponent<BodyRenderer>();
-        body->parts = std::move(parts);
-        body->SetSharedMaterial(blue);
+        unit.pelvisRest = testsupport::kUnitBones[0].local;
+        testsupport::AddUnitBody(u->GetTransform(), bones, blue);
         t->units.push_back(unit);
     }
     return t;
@@ -159,7 +122,8 @@ void Pose(Track& t, float time) {
             u.bones[b]->SetLocalRotation(u.rest[b] * pose.rotation[static_cast<std::size_t>(b)]);
         u.bones[0]->SetLocalPosition(u.pelvisRest + pose.pelvisOffset);
         for (int b = 0; b < kBoneCount; ++b)
-            t.cubes.push_back(u.bones[b]->LocalToWorld() * glm::scale(Matrix4(1), kBones[b].size));
+            t.cubes.push_back(u.bones[b]->LocalToWorld() *
+                              glm::scale(Matrix4(1), testsupport::kUnitBones[b].size));
     }
 }
 

@@ -90,7 +90,8 @@ inline GameObject* Shape(const char* name, PrimitiveMesh mesh, Vector3 pos, Vect
     return go;
 }
 
-/// A unit of thirteen bones (pelvis, spine, head, legs, arms), each drawn as one primitive.
+/// A unit of thirteen bones (pelvis, spine, head, legs, arms), each drawn as one primitive: the
+/// humanoid of support/UnitBody.h as one body.
 Transform* MakeUnit(Vector3 at, std::shared_ptr<Material> mat);
 
 }  // namespace gltest

@@ -12,6 +12,7 @@
 #include "engine/gl/Gl.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "support/UnitBody.h"
 
 namespace gltest {
 namespace {
@@ -241,27 +242,6 @@ TEST_F(GlTest, ACrowdCollectedOnSeveralThreadsMakesTheSameFrame) {
 // A small humanoid of thirteen parts drawn as a body far off keeps the outline its parts draw as
 // meshes, with fewer parts the farther it is; and it still casts a shadow.
 TEST_F(GlTest, DistantBodiesKeepTheirOutlineWithFewerParts) {
-    struct PartDef {
-        int parent;  // index into the table, -1 for the unit
-        Vector3 local;
-        PrimitiveMesh shape;
-        Vector3 size, offset;
-    };
-    const PartDef defs[] = {
-        {-1, {0, 0.9f, 0}, PrimitiveMesh::Capsule, {0.34f, 0.12f, 0.24f}, {0, 0, 0}},
-        {0, {0, 0.2f, 0}, PrimitiveMesh::Capsule, {0.3f, 0.16f, 0.22f}, {0, 0.12f, 0}},
-        {1, {0, 0.35f, 0}, PrimitiveMesh::Sphere, {0.28f, 0.28f, 0.28f}, {0, 0.12f, 0}},
-        {0, {-0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
-        {0, {0.11f, -0.05f, 0}, PrimitiveMesh::Capsule, {0.12f, 0.19f, 0.12f}, {0, -0.2f, 0}},
-        {3, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
-        {4, {0, -0.4f, 0}, PrimitiveMesh::Capsule, {0.11f, 0.19f, 0.11f}, {0, -0.2f, 0}},
-        {5, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
-        {6, {0, -0.4f, 0}, PrimitiveMesh::Cube, {0.12f, 0.07f, 0.22f}, {0, -0.03f, 0.05f}},
-        {1, {-0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
-        {1, {0.22f, 0.3f, 0}, PrimitiveMesh::Capsule, {0.1f, 0.14f, 0.1f}, {0, -0.14f, 0}},
-        {9, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
-        {10, {0, -0.28f, 0}, PrimitiveMesh::Capsule, {0.09f, 0.14f, 0.09f}, {0, -0.14f, 0}},
-    };
     // A stride: one thigh forward, the other back, knees and an elbow bent.
     const Quaternion turns[] = {math::Euler(0, 0, 0),   math::Euler(0, 0, 0),    math::Euler(0, 0, 0),
                                 math::Euler(-30, 0, 0), math::Euler(25, 0, 0),   math::Euler(35, 0, 0),
@@ -284,35 +264,18 @@ TEST_F(GlTest, DistantBodiesKeepTheirOutlineWithFewerParts) {
         Shape("Ground", PrimitiveMesh::Plane, {0, 0, 0}, Vector3(4), Solid({0, 1, 0, 1}));
         auto white = Unlit({1, 1, 1, 1}, MaterialRenderMode::Opaque);
         GameObject* unit = GameObject::Create("Unit");
-        std::vector<Transform*> bones;
-        std::vector<BodyPart> parts;
-        for (std::size_t i = 0; i < std::size(defs); ++i) {
-            const PartDef& d = defs[i];
-            Transform* parent =
-                d.parent < 0 ? unit->GetTransform() : bones[static_cast<std::size_t>(d.parent)];
-            GameObject* bone = GameObject::Create("Bone", parent);
-            bone->GetTransform()->SetLocalPosition(d.local);
-            bone->GetTransform()->SetLocalRotation(turns[i]);
-            bones.push_back(bone->GetTransform());
-            if (asBody) {
-                BodyPart p;
-                p.bone = Ref<Transform>(bone->GetTransform());
-                p.shape = d.shape;
-                p.size = d.size;
-                p.offset = d.offset;
-                parts.push_back(p);
-            } else {
-                GameObject* mesh = GameObject::Create("Mesh", bone->GetTransform());
+        const std::vector<Transform*> bones = testsupport::BuildUnitBones(unit->GetTransform(), turns);
+        if (asBody) {
+            testsupport::AddUnitBody(unit->GetTransform(), bones, white);
+        } else {
+            for (std::size_t i = 0; i < bones.size(); ++i) {
+                const testsupport::UnitBone& d = testsupport::kUnitBones[i];
+                GameObject* mesh = GameObject::Create("Mesh", bones[i]);
                 mesh->GetTransform()->SetLocalPosition(d.offset);
                 mesh->GetTransform()->SetLocalScale(d.size);
                 mesh->AddComponent<MeshFilter>()->mesh = d.shape;
                 mesh->AddComponent<MeshRenderer>()->SetSharedMaterial(white);
             }
-        }
-        if (asBody) {
-            auto* body = unit->AddComponent<BodyRenderer>();
-            body->parts = std::move(parts);
-            body->SetSharedMaterial(white);
         }
         world.Run(1);
         Shot shot;
