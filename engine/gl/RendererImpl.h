@@ -280,6 +280,13 @@ struct SceneRenderer::Impl {
     std::size_t transparentOffset = 0;
 
     bool Init(const RenderSettings& s, const FontAtlas& font);
+    // Init's parts, one for each set of programs or buffers.
+    bool BuildPrograms();
+    void InitMeshBuffers();
+    void InitTextures(const FontAtlas& font);
+    void InitUiBuffers();
+    void InitParticleBuffers();
+    void InitBodyBuffers();
     void Release();
     void EnsureShadowMap(int size);
     GLuint Texture(const std::string& name);

@@ -186,6 +186,21 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     context = LiveContextId();
     failed = true;
     ok = false;
+    if (!BuildPrograms())
+        return false;
+    InitMeshBuffers();
+    InitTextures(font);
+    InitUiBuffers();
+    InitParticleBuffers();
+    InitBodyBuffers();
+    EnsureShadowMap(s.shadowMapSize);
+    failed = false;
+    ok = true;
+    return true;
+}
+
+/// The programs and their uniforms' locations; false when one does not build.
+bool SceneRenderer::Impl::BuildPrograms() {
     if (!lit.Build("lit", shaders::kLitVertex, std::string(shaders::kLighting) + shaders::kLitFragment) ||
         !shadow.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment) ||
         !flat.Build("flat", shaders::kFlatVertex, shaders::kFlatFragment) ||
@@ -240,7 +255,11 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     uiMatrix = ui.Uniform("uMatrix");
     uiTexture = ui.Uniform("uTexture");
     uiCoverage = ui.Uniform("uCoverage");
+    return true;
+}
 
+/// The primitives' meshes at each detail, each with the instance stream bound.
+void SceneRenderer::Impl::InitMeshBuffers() {
     glGenBuffers(1, &instanceBuffer);
     instanceCapacity = 0;
 
@@ -277,7 +296,10 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
         }
     }
     glBindVertexArray(0);
+}
 
+/// The sky's empty vertex array, the white texture and the font's.
+void SceneRenderer::Impl::InitTextures(const FontAtlas& font) {
     glGenVertexArrays(1, &emptyVao);
     glGenTextures(1, &white);
     glBindTexture(GL_TEXTURE_2D, white);
@@ -288,7 +310,9 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
 
     defaultFont = &font;
     fontTexture = font.IsLoaded() ? UploadFontTexture(font) : 0;
+}
 
+void SceneRenderer::Impl::InitUiBuffers() {
     // UI: position, uv, colour.
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
@@ -305,7 +329,9 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                           reinterpret_cast<void*>(offsetof(UiVertex, color)));
+}
 
+void SceneRenderer::Impl::InitParticleBuffers() {
     // Particles: a unit quad and one instance stream.
     glGenVertexArrays(1, &particleVao);
     glBindVertexArray(particleVao);
@@ -334,7 +360,10 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
                           reinterpret_cast<void*>(offsetof(ParticleInstance, stretch)));
     glVertexAttribDivisor(4, 1);
     glBindVertexArray(0);
+}
 
+/// The ray-cast bodies' stream and the small bodies' ground shadows.
+void SceneRenderer::Impl::InitBodyBuffers() {
     // Bodies: four corners a part, two triangles over them (the index buffer grows with the
     // largest list).
     glGenVertexArrays(1, &bodyVao);
@@ -366,11 +395,6 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
                           reinterpret_cast<void*>(offsetof(BlobVertex, axis)));
     glBindVertexArray(0);
     blobCapacity = blobIndexCapacity = 0;
-
-    EnsureShadowMap(s.shadowMapSize);
-    failed = false;
-    ok = true;
-    return true;
 }
 
 void SceneRenderer::Impl::EnsureShadowMap(int size) {
