@@ -146,6 +146,181 @@ void SceneRenderer::Impl::FlushUi(const Matrix4& matrix, RenderStats& stats) {
     uiBatch.Clear();
 }
 
+namespace {
+
+/// What the canvases of one pass share while their elements are drawn.
+struct CanvasDraw {
+    SceneRenderer::Impl& im;
+    RenderStats& stats;
+    bool worldSpace = false;
+    Vector2 solid{0};  // the font's solid texel
+    GLuint solidTexture = 0;
+    std::vector<Vector2> outline;  // scratch of the rounded rectangles
+};
+
+// A rectangle with rounded corners: a fan over its outline and, on screen canvases, a rim one
+// pixel wide that fades to nothing, so the curves are smooth without multisampling.
+template <typename UvAt>
+void DrawRounded(CanvasDraw& draw, const ElementFrame& f, float x0, float y0, float x1, float y1,
+                 float radius, const Color& color, const UvAt& uvAt) {
+    const float pixelsPerUnit = draw.worldSpace ? 0.0f : glm::length(f.xAxis);
+    const float feather = pixelsPerUnit > 0 ? 1.0f / pixelsPerUnit : 0.0f;
+    const int steps = std::clamp(static_cast<int>(radius * std::max(pixelsPerUnit, 1.0f) / 3.0f) + 3, 3, 16);
+    const Vector2 centres[4] = {{x1 - radius, y0 + radius},
+                                {x1 - radius, y1 - radius},
+                                {x0 + radius, y1 - radius},
+                                {x0 + radius, y0 + radius}};
+    draw.outline.clear();  // unit directions, counter-clockwise from the bottom of the right edge
+    std::vector<Vector2> origins;
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i <= steps; ++i) {
+            const float a = (static_cast<float>(k) - 1.0f + static_cast<float>(i) / steps) * kPi * 0.5f;
+            draw.outline.emplace_back(std::cos(a), std::sin(a));
+            origins.push_back(centres[k]);
+        }
+    }
+    const std::uint32_t solid = PackColor(color);
+    const std::uint32_t clear = PackColor({color.r, color.g, color.b, 0});
+    const float inner = std::max(0.0f, radius - feather * 0.5f);
+    const float outer = radius + feather * 0.5f;
+    const Vector2 mid((x0 + x1) * 0.5f, (y0 + y1) * 0.5f);
+    const std::uint32_t hub = draw.im.uiBatch.Vertex(f.At(mid.x, mid.y), uvAt(mid.x, mid.y), solid);
+    const auto n = static_cast<std::uint32_t>(draw.outline.size());
+    const std::uint32_t ring = hub + 1;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Vector2 q = origins[i] + draw.outline[i] * inner;
+        draw.im.uiBatch.Vertex(f.At(q.x, q.y), uvAt(q.x, q.y), solid);
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        draw.im.uiBatch.Triangle(hub, ring + i, ring + (i + 1) % n);
+    if (feather <= 0)
+        return;
+    const std::uint32_t rim = ring + n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Vector2 q = origins[i] + draw.outline[i] * outer;
+        draw.im.uiBatch.Vertex(f.At(q.x, q.y), uvAt(q.x, q.y), clear);
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t j = (i + 1) % n;
+        draw.im.uiBatch.Triangle(ring + i, rim + i, rim + j);
+        draw.im.uiBatch.Triangle(ring + i, rim + j, ring + j);
+    }
+}
+
+void DrawImage(CanvasDraw& draw, const Image& img, const ElementFrame& f, const Color& color) {
+    GLuint tex = draw.solidTexture;
+    bool coverage = true;
+    if (!img.sprite.empty()) {
+        if (GLuint t = draw.im.Texture(img.sprite)) {
+            tex = t;
+            coverage = false;
+        }
+    }
+    draw.im.uiBatch.Use(tex, coverage);
+    const std::uint32_t packed = PackColor(color);
+    // Texture coordinates follow the point's place in the rectangle (a sprite), or stay on
+    // the solid texel.
+    auto uvAt = [&](float x, float y) { return coverage ? draw.solid : Vector2(x / f.size.x, y / f.size.y); };
+    float x0 = 0, y0 = 0, x1 = f.size.x, y1 = f.size.y;
+    const float fill = math::Clamp01(img.fillAmount);
+    if (img.type == ImageType::Filled) {
+        if (fill <= 0)
+            return;
+        if (img.fillMethod == FillMethod::Horizontal) {
+            if (img.fillOrigin == 1)
+                x0 = f.size.x * (1 - fill);
+            else
+                x1 = f.size.x * fill;
+        } else if (img.fillMethod == FillMethod::Vertical) {
+            if (img.fillOrigin == 1)
+                y0 = f.size.y * (1 - fill);
+            else
+                y1 = f.size.y * fill;
+        } else if (fill < 1) {
+            // A clockwise sweep from the top (origin 0) or the bottom (origin 1), as a fan
+            // from the centre whose rim runs along the rectangle's edges.
+            const Vector2 c = f.size * 0.5f;
+            const float start = img.fillOrigin == 1 ? -kPi / 2 : kPi / 2;
+            const float sweep = fill * 2 * kPi;
+            std::vector<float> angles;
+            const int steps = std::max(2, static_cast<int>(std::ceil(fill * 64)));
+            for (int i = 0; i <= steps; ++i)
+                angles.push_back(static_cast<float>(i) / static_cast<float>(steps) * sweep);
+            for (int k = 0; k < 4; ++k) {  // the corners inside the sweep keep the edges straight
+                const Vector2 corner((k == 0 || k == 3) ? f.size.x : 0, (k < 2) ? f.size.y : 0);
+                float a = start - std::atan2(corner.y - c.y, corner.x - c.x);
+                a = std::fmod(a + 4 * kPi, 2 * kPi);
+                if (a > 0 && a < sweep)
+                    angles.push_back(a);
+            }
+            std::sort(angles.begin(), angles.end());
+            std::vector<Vector3> pts{f.At(c.x, c.y)};
+            std::vector<Vector2> uvs{uvAt(c.x, c.y)};
+            for (float a : angles) {
+                const Vector2 d(std::cos(start - a), std::sin(start - a));
+                const float tx = std::abs(d.x) > 1e-6f ? c.x / std::abs(d.x) : 1e30f;
+                const float ty = std::abs(d.y) > 1e-6f ? c.y / std::abs(d.y) : 1e30f;
+                const Vector2 p = c + d * std::min(tx, ty);
+                pts.push_back(f.At(p.x, p.y));
+                uvs.push_back(uvAt(p.x, p.y));
+            }
+            draw.im.uiBatch.Polygon(pts, uvs, packed);
+            return;
+        }
+    }
+    const float radius = std::min({img.cornerRadius, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f});
+    if (radius > 0) {
+        DrawRounded(draw, f, x0, y0, x1, y1, radius, color, uvAt);
+        return;
+    }
+    const Vector3 p[4] = {f.At(x0, y0), f.At(x1, y0), f.At(x1, y1), f.At(x0, y1)};
+    const Vector2 uv[4] = {uvAt(x0, y0), uvAt(x1, y0), uvAt(x1, y1), uvAt(x0, y1)};
+    draw.im.uiBatch.Quad(p, uv, packed);
+}
+
+void DrawText(CanvasDraw& draw, const std::string& content, const std::string& fontName, bool bold,
+              int fontSize, TextAnchor alignment, float lineSpacing, const ElementFrame& f,
+              const Color& color, const Color& shadowColor = Color(0, 0, 0, 0),
+              Vector2 shadowOffset = Vector2(0), int minFontSize = 0) {
+    if (content.empty() || fontSize <= 0)
+        return;
+    const SceneRenderer::Impl::FontEntry* font = draw.im.FontFor(fontName, bold);
+    if (!font)
+        return;
+    const FontAtlas& atlas = font == &draw.im.defaultEntry ? *draw.im.defaultFont : font->atlas;
+    TextLayoutSettings s;
+    s.fontSize = static_cast<float>(fontSize);
+    if (minFontSize > 0 && minFontSize < fontSize && f.size.x > 0) {
+        // The widest line at the full size tells how much smaller the text must be to fit.
+        const float wide = atlas.Measure(content, s.fontSize).x;
+        if (wide > f.size.x)
+            s.fontSize = std::max(static_cast<float>(minFontSize), s.fontSize * f.size.x / wide);
+    }
+    s.boxSize = f.size;
+    Alignment(alignment, s.hAlign, s.vAlign);
+    s.wrap = true;
+    s.lineSpacing = lineSpacing;
+    const TextLayoutResult layout = atlas.Layout(content, s);
+    draw.im.uiBatch.Use(font->texture, true);
+    auto emit = [&](const Vector2& offset, std::uint32_t packed) {
+        for (const GlyphQuad& g : layout.glyphs) {
+            const Vector2 a = g.min + offset, b = g.max + offset;
+            const Vector3 p[4] = {f.At(a.x, a.y), f.At(b.x, a.y), f.At(b.x, b.y), f.At(a.x, b.y)};
+            const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y},
+                                   {g.uvMax.x, g.uvMax.y},
+                                   {g.uvMax.x, g.uvMin.y},
+                                   {g.uvMin.x, g.uvMin.y}};
+            draw.im.uiBatch.Quad(p, uv, packed);
+        }
+    };
+    if (shadowColor.a > 0)
+        emit(shadowOffset, PackColor({shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * color.a}));
+    emit(Vector2(0), PackColor(color));
+    draw.stats.glyphs += static_cast<int>(layout.glyphs.size());
+}
+
+}  // namespace
+
 void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, const Matrix4& viewProj,
                                        RenderStats& stats, int screenW, int screenH) {
     std::vector<Canvas*> roots;
@@ -184,168 +359,7 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
     const Vector2 solid = defaultFont && defaultFont->IsLoaded() ? defaultFont->SolidUV() : Vector2(0);
     const GLuint solidTexture = defaultFontEntry ? defaultFontEntry->texture : 0;
 
-    // A rectangle with rounded corners: a fan over its outline and, on screen canvases, a rim one
-    // pixel wide that fades to nothing, so the curves are smooth without multisampling.
-    std::vector<Vector2> outline;
-    auto drawRounded = [&](const ElementFrame& f, float x0, float y0, float x1, float y1, float radius,
-                           const Color& color, const auto& uvAt) {
-        const float pixelsPerUnit = worldSpace ? 0.0f : glm::length(f.xAxis);
-        const float feather = pixelsPerUnit > 0 ? 1.0f / pixelsPerUnit : 0.0f;
-        const int steps =
-            std::clamp(static_cast<int>(radius * std::max(pixelsPerUnit, 1.0f) / 3.0f) + 3, 3, 16);
-        const Vector2 centres[4] = {{x1 - radius, y0 + radius},
-                                    {x1 - radius, y1 - radius},
-                                    {x0 + radius, y1 - radius},
-                                    {x0 + radius, y0 + radius}};
-        outline.clear();  // unit directions, counter-clockwise from the bottom of the right edge
-        std::vector<Vector2> origins;
-        for (int k = 0; k < 4; ++k) {
-            for (int i = 0; i <= steps; ++i) {
-                const float a = (static_cast<float>(k) - 1.0f + static_cast<float>(i) / steps) * kPi * 0.5f;
-                outline.emplace_back(std::cos(a), std::sin(a));
-                origins.push_back(centres[k]);
-            }
-        }
-        const std::uint32_t solid = PackColor(color);
-        const std::uint32_t clear = PackColor({color.r, color.g, color.b, 0});
-        const float inner = std::max(0.0f, radius - feather * 0.5f);
-        const float outer = radius + feather * 0.5f;
-        const Vector2 mid((x0 + x1) * 0.5f, (y0 + y1) * 0.5f);
-        const std::uint32_t hub = uiBatch.Vertex(f.At(mid.x, mid.y), uvAt(mid.x, mid.y), solid);
-        const auto n = static_cast<std::uint32_t>(outline.size());
-        const std::uint32_t ring = hub + 1;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const Vector2 q = origins[i] + outline[i] * inner;
-            uiBatch.Vertex(f.At(q.x, q.y), uvAt(q.x, q.y), solid);
-        }
-        for (std::uint32_t i = 0; i < n; ++i)
-            uiBatch.Triangle(hub, ring + i, ring + (i + 1) % n);
-        if (feather <= 0)
-            return;
-        const std::uint32_t rim = ring + n;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const Vector2 q = origins[i] + outline[i] * outer;
-            uiBatch.Vertex(f.At(q.x, q.y), uvAt(q.x, q.y), clear);
-        }
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t j = (i + 1) % n;
-            uiBatch.Triangle(ring + i, rim + i, rim + j);
-            uiBatch.Triangle(ring + i, rim + j, ring + j);
-        }
-    };
-
-    auto drawImage = [&](const Image& img, const ElementFrame& f, const Color& color) {
-        GLuint tex = solidTexture;
-        bool coverage = true;
-        if (!img.sprite.empty()) {
-            if (GLuint t = Texture(img.sprite)) {
-                tex = t;
-                coverage = false;
-            }
-        }
-        uiBatch.Use(tex, coverage);
-        const std::uint32_t packed = PackColor(color);
-        // Texture coordinates follow the point's place in the rectangle (a sprite), or stay on
-        // the solid texel.
-        auto uvAt = [&](float x, float y) { return coverage ? solid : Vector2(x / f.size.x, y / f.size.y); };
-        float x0 = 0, y0 = 0, x1 = f.size.x, y1 = f.size.y;
-        const float fill = math::Clamp01(img.fillAmount);
-        if (img.type == ImageType::Filled) {
-            if (fill <= 0)
-                return;
-            if (img.fillMethod == FillMethod::Horizontal) {
-                if (img.fillOrigin == 1)
-                    x0 = f.size.x * (1 - fill);
-                else
-                    x1 = f.size.x * fill;
-            } else if (img.fillMethod == FillMethod::Vertical) {
-                if (img.fillOrigin == 1)
-                    y0 = f.size.y * (1 - fill);
-                else
-                    y1 = f.size.y * fill;
-            } else if (fill < 1) {
-                // A clockwise sweep from the top (origin 0) or the bottom (origin 1), as a fan
-                // from the centre whose rim runs along the rectangle's edges.
-                const Vector2 c = f.size * 0.5f;
-                const float start = img.fillOrigin == 1 ? -kPi / 2 : kPi / 2;
-                const float sweep = fill * 2 * kPi;
-                std::vector<float> angles;
-                const int steps = std::max(2, static_cast<int>(std::ceil(fill * 64)));
-                for (int i = 0; i <= steps; ++i)
-                    angles.push_back(static_cast<float>(i) / static_cast<float>(steps) * sweep);
-                for (int k = 0; k < 4; ++k) {  // the corners inside the sweep keep the edges straight
-                    const Vector2 corner((k == 0 || k == 3) ? f.size.x : 0, (k < 2) ? f.size.y : 0);
-                    float a = start - std::atan2(corner.y - c.y, corner.x - c.x);
-                    a = std::fmod(a + 4 * kPi, 2 * kPi);
-                    if (a > 0 && a < sweep)
-                        angles.push_back(a);
-                }
-                std::sort(angles.begin(), angles.end());
-                std::vector<Vector3> pts{f.At(c.x, c.y)};
-                std::vector<Vector2> uvs{uvAt(c.x, c.y)};
-                for (float a : angles) {
-                    const Vector2 d(std::cos(start - a), std::sin(start - a));
-                    const float tx = std::abs(d.x) > 1e-6f ? c.x / std::abs(d.x) : 1e30f;
-                    const float ty = std::abs(d.y) > 1e-6f ? c.y / std::abs(d.y) : 1e30f;
-                    const Vector2 p = c + d * std::min(tx, ty);
-                    pts.push_back(f.At(p.x, p.y));
-                    uvs.push_back(uvAt(p.x, p.y));
-                }
-                uiBatch.Polygon(pts, uvs, packed);
-                return;
-            }
-        }
-        const float radius = std::min({img.cornerRadius, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f});
-        if (radius > 0) {
-            drawRounded(f, x0, y0, x1, y1, radius, color, uvAt);
-            return;
-        }
-        const Vector3 p[4] = {f.At(x0, y0), f.At(x1, y0), f.At(x1, y1), f.At(x0, y1)};
-        const Vector2 uv[4] = {uvAt(x0, y0), uvAt(x1, y0), uvAt(x1, y1), uvAt(x0, y1)};
-        uiBatch.Quad(p, uv, packed);
-    };
-
-    auto drawText = [&](const std::string& content, const std::string& fontName, bool bold, int fontSize,
-                        TextAnchor alignment, float lineSpacing, const ElementFrame& f, const Color& color,
-                        const Color& shadowColor = Color(0, 0, 0, 0), Vector2 shadowOffset = Vector2(0),
-                        int minFontSize = 0) {
-        if (content.empty() || fontSize <= 0)
-            return;
-        const FontEntry* font = FontFor(fontName, bold);
-        if (!font)
-            return;
-        const FontAtlas& atlas = font == &defaultEntry ? *defaultFont : font->atlas;
-        TextLayoutSettings s;
-        s.fontSize = static_cast<float>(fontSize);
-        if (minFontSize > 0 && minFontSize < fontSize && f.size.x > 0) {
-            // The widest line at the full size tells how much smaller the text must be to fit.
-            const float wide = atlas.Measure(content, s.fontSize).x;
-            if (wide > f.size.x)
-                s.fontSize = std::max(static_cast<float>(minFontSize), s.fontSize * f.size.x / wide);
-        }
-        s.boxSize = f.size;
-        Alignment(alignment, s.hAlign, s.vAlign);
-        s.wrap = true;
-        s.lineSpacing = lineSpacing;
-        const TextLayoutResult layout = atlas.Layout(content, s);
-        uiBatch.Use(font->texture, true);
-        auto emit = [&](const Vector2& offset, std::uint32_t packed) {
-            for (const GlyphQuad& g : layout.glyphs) {
-                const Vector2 a = g.min + offset, b = g.max + offset;
-                const Vector3 p[4] = {f.At(a.x, a.y), f.At(b.x, a.y), f.At(b.x, b.y), f.At(a.x, b.y)};
-                const Vector2 uv[4] = {{g.uvMin.x, g.uvMax.y},
-                                       {g.uvMax.x, g.uvMax.y},
-                                       {g.uvMax.x, g.uvMin.y},
-                                       {g.uvMin.x, g.uvMin.y}};
-                uiBatch.Quad(p, uv, packed);
-            }
-        };
-        if (shadowColor.a > 0)
-            emit(shadowOffset,
-                 PackColor({shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * color.a}));
-        emit(Vector2(0), PackColor(color));
-        stats.glyphs += static_cast<int>(layout.glyphs.size());
-    };
+    CanvasDraw draw{*this, stats, worldSpace, solid, solidTexture, {}};
 
     // Children after parents, in sibling order; an inactive object or a disabled nested canvas
     // hides its whole branch.
@@ -380,9 +394,9 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
                 if (color.a <= 0)
                     continue;
                 if (auto* img = dynamic_cast<const Image*>(g))
-                    drawImage(*img, frame, color);
+                    DrawImage(draw, *img, frame, color);
                 else if (auto* text = dynamic_cast<const Text*>(g))
-                    drawText(text->text, text->font, text->bold, text->fontSize, text->alignment,
+                    DrawText(draw, text->text, text->font, text->bold, text->fontSize, text->alignment,
                              text->lineSpacing, frame, color, text->shadowColor, text->shadowOffset,
                              text->minFontSize);
             }
@@ -404,7 +418,8 @@ void SceneRenderer::Impl::DrawCanvases(const Camera* camera, bool worldSpace, co
             f.yAxis = Vector3(0, 1, 0);
             f.size = {l.position.width, l.position.height};
             if (f.size.x > 0 && f.size.y > 0)
-                drawText(l.text, "", false, l.style.fontSize, l.style.alignment, 1.0f, f, l.style.textColor);
+                DrawText(draw, l.text, "", false, l.style.fontSize, l.style.alignment, 1.0f, f,
+                         l.style.textColor);
         }
         FlushUi(matrix, stats);
     }
