@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../gameplay/CrowdFixtures.h"
+#include "TrackFixtures.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -29,71 +29,11 @@
 using namespace crowdtest;
 using engine::Vector3;
 
-namespace {
-
-/// A platform of n enemies with `hp` hit points each, its first enemy at `at`, facing the crowd
-/// that comes along `heading` (degrees about up; 0 is +z).
-std::string Platform(int n, Vector3 at, int hp, float heading = 0) {
-    std::string enemies;
-    for (int i = 0; i < n; ++i)
-        enemies += fmt::format(
-            R"({}{{"prefab": "prefabs/Enemy.json", "name": "Enemy{}", "rotation": [0, 180, 0],
-               "overrides": [{{"type": "Enemy", "fields": {{"hp": {}}}}}]}})",
-            i ? "," : "", i, hp);
-    return fmt::format(R"({{"id": "platform", "name": "Platform", "position": [{}, {}, {}],
-        "rotation": [0, {}, 0], "components": [
-        {{"type": "EnemyPlatform", "fields": {{"_targetCamera": {{"ref": "platform"}}, "_rootUnits": {{"ref": "enemies"}}}}}},
-        {{"type": "BoxCollider", "fields": {{"_size": [6, 2, 0.6], "_center": [0, 1, -2.6], "_isTrigger": true}}}},
-        {{"type": "Rigidbody", "fields": {{"_isKinematic": true, "_constraints": "FreezeAll"}}}}],
-      "children": [{{"id": "enemies", "name": "Enemies", "children": [{}]}}]}})",
-                       at.x, at.y, at.z, heading, enemies);
-}
-
-std::string Placed(const std::string& prefab, const std::string& name, Vector3 at, float heading = 0) {
-    return fmt::format(R"({{"prefab": "prefabs/{}.json", "name": "{}", "position": [{}, {}, {}],
-                            "rotation": [0, {}, 0]}})",
-                       prefab, name, at.x, at.y, at.z, heading);
-}
-
-struct FightAndJumpTest : CrowdTest {
-    using CrowdTest::pc;
-    using CrowdTest::world;
-    Main& Lead() { return *pc->GetMain(); }
-    engine::Transform* Root() { return pc->GetRootMain(); }
-    /// A platform fight that ends with the crowd's units spread from the track point up to
-    /// `spread` ahead of it (as a charge leaves them), so that the carry after it is twice that.
-    void FightEndingSpread(EnemyPlatform* platform, float spread) {
-        bus->Fire(EnemyPlatformSignal(true, engine::Ref<EnemyPlatform>(platform)));
-        std::vector<Unit*> units = CrowdUnits();
-        for (std::size_t i = 0; i < units.size(); ++i)
-            units[i]->GetTransform()->SetPosition(Root()->GetPosition() +
-                                                  Vector3(0, 0, spread * float(i) / float(units.size() - 1)));
-        bus->Fire(EnemyPlatformSignal(false, engine::Ref<EnemyPlatform>(platform)));
-    }
-    int CrowdHitPoints() {
-        int hp = 0;
-        for (Unit* u : CrowdUnits())
-            hp += u->GetHP();
-        return hp;
-    }
-    /// Records the platform signals; the fight is over when an end has been seen.
-    struct Platforms {
-        std::vector<EnemyPlatformSignal> all;
-        void On(const EnemyPlatformSignal& s) { all.push_back(s); }
-        bool Ended() const {
-            for (const auto& s : all)
-                if (!s.isStart)
-                    return true;
-            return false;
-        }
-    };
-};
-
-}  // namespace
+using namespace tracktest;
 
 // --- Enemies with more than one hit point ---------------------------------------------------------
 
-TEST_F(FightAndJumpTest, AToughEnemyTradesAHitWithEveryUnitThatTouchesItUntilItFalls) {
+TEST_F(TrackTest, AToughEnemyTradesAHitWithEveryUnitThatTouchesItUntilItFalls) {
     Load("", Platform(2, {0, 0, 30}, 3));
     EnemyPlatform* platform = world.FindObjectOfType<EnemyPlatform>();
     Enemy* e0 = platform->Enemies()[0].Get();
@@ -117,7 +57,7 @@ TEST_F(FightAndJumpTest, AToughEnemyTradesAHitWithEveryUnitThatTouchesItUntilItF
     EXPECT_EQ(platform->GetCount(), 1);
 }
 
-TEST_F(FightAndJumpTest, TwoToughFightersInTouchTradeBlowsUntilOneFalls) {
+TEST_F(TrackTest, TwoToughFightersInTouchTradeBlowsUntilOneFalls) {
     Load("", Platform(1, {0, 0, 30}, 3));
     Enemy* enemy = world.FindObjectOfType<EnemyPlatform>()->Enemies()[0].Get();
     engine::Ref<Unit> unit(CrowdUnits()[0]);
@@ -143,7 +83,7 @@ TEST_F(FightAndJumpTest, TwoToughFightersInTouchTradeBlowsUntilOneFalls) {
     EXPECT_EQ(other->GetHP(), 2);
 }
 
-TEST_F(FightAndJumpTest, AToughEnemyLetsGoOfAUnitThatLeavesIt) {
+TEST_F(TrackTest, AToughEnemyLetsGoOfAUnitThatLeavesIt) {
     Load("", Platform(1, {0, 0, 30}, 3));
     Enemy* enemy = world.FindObjectOfType<EnemyPlatform>()->Enemies()[0].Get();
     Unit* unit = CrowdUnits()[0];
@@ -157,7 +97,7 @@ TEST_F(FightAndJumpTest, AToughEnemyLetsGoOfAUnitThatLeavesIt) {
 
 // A whole fight, played by the physics: the platform's enemies run at the crowd and every contact
 // costs one hit point on each side, so the fight ends when one side's hit points are spent.
-TEST_F(FightAndJumpTest, AFightAgainstToughEnemiesEndsWithHitPointsTradedOneForOne) {
+TEST_F(TrackTest, AFightAgainstToughEnemiesEndsWithHitPointsTradedOneForOne) {
     struct Case {
         int crowd, crowdHp, enemies, enemyHp;
         bool win;
@@ -199,7 +139,7 @@ TEST_F(FightAndJumpTest, AFightAgainstToughEnemiesEndsWithHitPointsTradedOneForO
 
 // A flight path handed over directly: the lead follows the arc's height and its run along the
 // ramp's direction, and keeps its own sideways place across it.
-TEST_F(FightAndJumpTest, AJumpFollowsItsArcAlongTheRampsDirection) {
+TEST_F(TrackTest, AJumpFollowsItsArcAlongTheRampsDirection) {
     struct Case {
         Vector3 along, side;
     };
@@ -232,7 +172,7 @@ TEST_F(FightAndJumpTest, AJumpFollowsItsArcAlongTheRampsDirection) {
 }
 
 // Steering in the air moves the lead across the ramp's direction, wherever the ramp faces.
-TEST_F(FightAndJumpTest, SteeringInTheAirMovesTheLeadAcrossTheRamp) {
+TEST_F(TrackTest, SteeringInTheAirMovesTheLeadAcrossTheRamp) {
     Load();
     Root()->SetForward({1, 0, 0});
     std::vector<Vector3> path;
@@ -253,7 +193,7 @@ TEST_F(FightAndJumpTest, SteeringInTheAirMovesTheLeadAcrossTheRamp) {
 
 // The crowd runs through a quarter turn and then over a jump ramp that faces the new direction: it
 // must clear the gap, land and run on along the new stretch with every unit.
-TEST_F(FightAndJumpTest, AJumpAfterAQuarterTurnLandsOnTheNewStretch) {
+TEST_F(TrackTest, AJumpAfterAQuarterTurnLandsOnTheNewStretch) {
     for (const bool right : {true, false}) {
         SCOPED_TRACE(right ? "right" : "left");
         world.NewScene();
@@ -282,26 +222,26 @@ TEST_F(FightAndJumpTest, AJumpAfterAQuarterTurnLandsOnTheNewStretch) {
 
 // Whatever lies in the stretch the crowd is carried over after a fight is met, not jumped: the carry
 // stops short of the first track element in it, and the run then meets it as usual.
-TEST_F(FightAndJumpTest, TheCarryAfterAFightStopsShortOfWhatLiesAheadAndTheRunMeetsIt) {
+TEST_F(TrackTest, TheCarryAfterAFightStopsShortOfWhatLiesAheadAndTheRunMeetsIt) {
     struct Case {
         std::string name, element;
         float at;  // where its volume starts along +z
-        std::function<bool(FightAndJumpTest&)> met;
+        std::function<bool(TrackTest&)> met;
     };
     const Case cases[] = {
         {"turn", Placed("TurnRight", "Turn", {0, 0, 20}), 16.75f,
-         [](FightAndJumpTest& t) { return t.Root()->Forward().x > 0.99f; }},
+         [](TrackTest& t) { return t.Root()->Forward().x > 0.99f; }},
         {"jump", Placed("JumpRamp", "Jump", {0, 0, 20}), 19.75f,
-         [](FightAndJumpTest& t) { return t.world.FindObjectOfType<Fly>() == nullptr; }},
+         [](TrackTest& t) { return t.world.FindObjectOfType<Fly>() == nullptr; }},
         {"gates",
          R"({"name": "Gates", "position": [0, 0, 25], "components": [{"type": "RootBonus"}], "children": [
             {"name": "Left", "position": [-1.3, 0, 0], "children": [{"prefab": "prefabs/Appendor.json",
               "overrides": [{"type": "Appendor", "fields": {"_count": 5}}]}]},
             {"name": "Right", "position": [1.3, 0, 0], "children": [{"prefab": "prefabs/Factor.json",
               "overrides": [{"type": "Factor", "fields": {"_count": 2}}]}]}]})",
-         24.9f, [](FightAndJumpTest& t) { return t.pc->GetCountUnits() > 9; }},
+         24.9f, [](TrackTest& t) { return t.pc->GetCountUnits() > 9; }},
         {"coin", Placed("Coin", "Coin", {0, 0, 30}), 29.65f,
-         [](FightAndJumpTest& t) {
+         [](TrackTest& t) {
              // A taken coin goes away.
              const Coin* coin = t.world.FindObjectOfType<Coin>();
              return !coin || coin->IsTaken();
@@ -326,7 +266,7 @@ TEST_F(FightAndJumpTest, TheCarryAfterAFightStopsShortOfWhatLiesAheadAndTheRunMe
 }
 
 // Nothing ahead: the carry is the rule's, twice the farthest unit's distance.
-TEST_F(FightAndJumpTest, AFreeStretchKeepsTheWholeCarry) {
+TEST_F(TrackTest, AFreeStretchKeepsTheWholeCarry) {
     Load("", Platform(1, {0, 0, 80}, 1) + "," + Placed("TurnRight", "Turn", {0, 0, 45}));
     EnemyPlatform* platform = world.FindObjectOfType<EnemyPlatform>();
     // A front row lost in the fight leaves the lead a spacing ahead of the track point, in the way of
@@ -355,7 +295,7 @@ TEST_F(FightAndJumpTest, AFreeStretchKeepsTheWholeCarry) {
 // frame's end. Gap filling in the same frame must not move it up into the row ahead: that row would
 // keep it listed after it is gone, count it for ever and, with nothing seated, aim the enemies at the
 // world's origin, so a fight could never end.
-TEST_F(FightAndJumpTest, GapFillingLeavesADyingUnitWhereItIs) {
+TEST_F(TrackTest, GapFillingLeavesADyingUnitWhereItIs) {
     Load();
     ASSERT_EQ(RowCounts(), (std::vector<int>{3, 3, 3}));
     Seated(0, 0)->Died(false, true);
@@ -383,7 +323,7 @@ TEST_F(FightAndJumpTest, GapFillingLeavesADyingUnitWhereItIs) {
 }
 
 // The front row's first unit is the enemies' aim: a unit dying on the front row's first dot is not it.
-TEST_F(FightAndJumpTest, TheCrowdsAimSkipsAUnitThatHasJustDied) {
+TEST_F(TrackTest, TheCrowdsAimSkipsAUnitThatHasJustDied) {
     Load();
     Unit* first = Seated(0, 0);
     Unit* second = Seated(0, 1);

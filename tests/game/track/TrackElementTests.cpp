@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "CrowdFixtures.h"
+#include "TrackFixtures.h"
 #include "engine/core/Transform.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -33,40 +33,10 @@
 
 using namespace crowdtest;
 
-namespace {
-
-/// A platform of n enemies (hit points `hp`) whose first enemy stands at z, facing the crowd; `id`
-/// tells the objects of a second platform apart.
-std::string Platform(int n, float z, int hp = 1, const std::string& id = "platform") {
-    std::string enemies;
-    for (int i = 0; i < n; ++i)
-        enemies += fmt::format(
-            R"({}{{"prefab": "prefabs/Enemy.json", "name": "Enemy{}", "rotation": [0, 180, 0],
-               "overrides": [{{"type": "Enemy", "fields": {{"hp": {}}}}}]}})",
-            i ? "," : "", i, hp);
-    return fmt::format(R"({{"id": "{2}", "name": "Platform", "position": [0, 0, {0}], "components": [
-        {{"type": "EnemyPlatform", "id": "{2}C",
-          "fields": {{"_targetCamera": {{"ref": "{2}"}}, "_rootUnits": {{"ref": "{2}Enemies"}}}}}},
-        {{"type": "BoxCollider", "fields": {{"_size": [6, 2, 0.6], "_center": [0, 1, -2.6], "_isTrigger": true}}}},
-        {{"type": "Rigidbody", "fields": {{"_isKinematic": true, "_constraints": "FreezeAll"}}}}],
-      "children": [
-        {{"id": "{2}Enemies", "name": "Enemies", "children": [{1}]}},
-        {{"name": "Info", "components": [{{"type": "InfoEnemy", "fields": {{"_playerConroller": {{"ref": "{2}C"}},
-            "_canvas": {{"ref": "{2}Canvas"}}, "_textLabel": {{"ref": "{2}Text"}}}}}}],
-          "children": [{{"id": "{2}Canvas", "name": "Canvas", "children": [
-            {{"name": "Label", "components": [{{"type": "engine::Text", "id": "{2}Text"}}]}}]}}]}}]}})",
-                       z, enemies, id);
-}
-
-struct TrackTest : CrowdTest {
-    engine::Collider& Lead() { return *pc->GetMain()->GetComponent<engine::Collider>(); }
-    EnemyPlatform* FindPlatform() { return world.FindObjectOfType<EnemyPlatform>(); }
-};
-
-}  // namespace
+using namespace tracktest;
 
 TEST_F(TrackTest, SevenEnemiesStandInRowsOfThreeBehindTheFirst) {
-    Load("", Platform(7, 10));
+    Load("", Platform(7, {0, 0, 10}));
     EnemyPlatform* platform = FindPlatform();
     ASSERT_EQ(platform->GetCount(), 7);
     std::vector<engine::Vector3> p;
@@ -85,7 +55,7 @@ TEST_F(TrackTest, SevenEnemiesStandInRowsOfThreeBehindTheFirst) {
 }
 
 TEST_F(TrackTest, FiveUnitsAgainstEightEnemiesLoseTheLevelAndTheRestGoIdle) {
-    Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})", Platform(8, 4));
+    Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})", Platform(8, {0, 0, 4}));
     Resize(5);
     EnemyPlatform* platform = FindPlatform();
     bus->Fire(StartMenu::OnStartLevel{});
@@ -110,7 +80,7 @@ TEST_F(TrackTest, FiveUnitsAgainstEightEnemiesLoseTheLevelAndTheRestGoIdle) {
 }
 
 TEST_F(TrackTest, EightUnitsAgainstFiveEnemiesEndThePlatformAndTheRunGoesOn) {
-    Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})", Platform(5, 4));
+    Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})", Platform(5, {0, 0, 4}));
     Resize(8);
     engine::Ref<EnemyPlatform> platform(FindPlatform());
     engine::GameObject* label = world.Find("Canvas");
@@ -144,7 +114,7 @@ TEST_F(TrackTest, EightUnitsAgainstFiveEnemiesEndThePlatformAndTheRunGoesOn) {
 }
 
 TEST_F(TrackTest, AnEnemyFightsOnlyCrowdUnitsAndUntilItsHitPointsAreSpent) {
-    Load("", Platform(2, 30, 2));
+    Load("", Platform(2, {0, 0, 30}, 2));
     EnemyPlatform* platform = FindPlatform();
     Enemy* e0 = platform->Enemies()[0].Get();
     Enemy* e1 = platform->Enemies()[1].Get();
@@ -167,7 +137,7 @@ TEST_F(TrackTest, AnEnemyFightsOnlyCrowdUnitsAndUntilItsHitPointsAreSpent) {
 }
 
 TEST_F(TrackTest, TheLeadReenteringThePlatformStartsNoSecondFight) {
-    Load("", Platform(3, 30));
+    Load("", Platform(3, {0, 0, 30}));
     EnemyPlatform* platform = FindPlatform();
     int starts = 0;
     struct Sink {
@@ -177,10 +147,10 @@ TEST_F(TrackTest, TheLeadReenteringThePlatformStartsNoSecondFight) {
     bus->Sub(&sink, &Sink::On);
     platform->OnTriggerEnter(*CrowdUnits()[0]->GetComponent<engine::Collider>());
     EXPECT_EQ(starts, 0) << "a crowd unit is not the lead";
-    platform->OnTriggerEnter(Lead());
-    platform->OnTriggerEnter(Lead());
+    platform->OnTriggerEnter(LeadCollider());
+    platform->OnTriggerEnter(LeadCollider());
     Frame();
-    platform->OnTriggerEnter(Lead());
+    platform->OnTriggerEnter(LeadCollider());
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(platform->IsFighting());
     EXPECT_FALSE(platform->GetComponent<engine::Collider>()->IsEnabled());
@@ -194,7 +164,7 @@ TEST_F(TrackTest, AfterAFightTheTrackPointJumpsTwiceTheFarthestUnitAtMostForty) 
     for (const Case c : {Case{6, 12}, Case{3, 6}, Case{25, 40}}) {
         world.NewScene();
         rec.Clear();
-        Load("", Platform(1, 80));
+        Load("", Platform(1, {0, 0, 80}));
         EnemyPlatform* platform = FindPlatform();
         engine::Transform* root = pc->GetRootMain();
         engine::Transform* lead = pc->GetMain()->GetTransform();
@@ -216,7 +186,7 @@ TEST_F(TrackTest, AfterAFightTheTrackPointJumpsTwiceTheFarthestUnitAtMostForty) 
 }
 
 TEST_F(TrackTest, AnEndSignalOfADestroyedPlatformIsIgnored) {
-    Load("", Platform(1, 80));
+    Load("", Platform(1, {0, 0, 80}));
     EnemyPlatform* platform = FindPlatform();
     engine::Ref<EnemyPlatform> ref(platform);
     engine::Destroy(platform);
@@ -234,7 +204,7 @@ TEST_F(TrackTest, AnEmptyPlatformEndedByADeathElsewhereStartsNoSecondSequence) {
         world.NewScene();
         rec.Clear();
         Load(R"({"type": "PlayerController", "fields": {"_speed": 6}})",
-             Platform(0, 200, 1, "empty") + "," + Platform(3, 150, 1, "fought"));
+             Platform(0, {0, 0, 200}, 1, "empty") + "," + Platform(3, {0, 0, 150}, 1, "fought"));
         engine::Ref<EnemyPlatform> empty, fought;
         for (EnemyPlatform* p : world.FindObjectsOfType<EnemyPlatform>())
             (p->GetCount() == 0 ? empty : fought) = engine::Ref<EnemyPlatform>(p);
@@ -321,7 +291,7 @@ TEST_F(TrackTest, AMovingHazardLoopsItsWaypointsAndKillsWhatItTouches) {
     }
     EXPECT_EQ(dots, (std::vector<int>{0, 1, 2, 0, 1}));
     // A unit of the crowd and an enemy alike die of it.
-    Load("", Platform(1, 60));
+    Load("", Platform(1, {0, 0, 60}));
     Unit* unit = CrowdUnits()[0];
     hazard = world.FindObjectOfType<Move>();
     hazard->OnCollisionEnter(Touch(*unit));
@@ -359,7 +329,7 @@ TEST_F(TrackTest, AHazardReportsEachCrowdUnitItKillsOnce) {
     };
     Load("", R"({"prefab": "prefabs/MoveHazard.json", "name": "Block", "position": [0, 0, 40]},
                 {"prefab": "prefabs/RotateHazard.json", "name": "Bar", "position": [0, 0, 50]},)" +
-                 Platform(1, 60));
+                 Platform(1, {0, 0, 60}));
     Count count;
     bus->Sub(&count, &Count::On);
     Obstacle* hazards[] = {world.FindObjectOfType<Move>(), world.FindObjectOfType<Rotate>()};
@@ -392,7 +362,7 @@ TEST_F(TrackTest, ALandingSwitchesTheDropZoneOffAndRunsOnFromItself) {
     EXPECT_EQ(pc->GetCountUnits(), 8);
     landing->OnTriggerEnter(*units[0]->GetComponent<engine::Collider>());
     EXPECT_TRUE(landing) << "only the lead lands";
-    landing->OnTriggerEnter(Lead());
+    landing->OnTriggerEnter(LeadCollider());
     EXPECT_FALSE(drop->GetGameObject()->ActiveSelf());
     testsupport::ExpectNear(pc->GetRootMain()->GetPosition(), {0, 0, 32.5f});
     Frame();
@@ -409,7 +379,7 @@ TEST_F(TrackTest, AnAnimationZoneSwitchesUnitsPassingThrough) {
     Unit* unit = CrowdUnits()[0];
     zone->OnTriggerEnter(*unit->GetComponent<engine::Collider>());
     EXPECT_EQ(unit->GetState(), Unit::State::Dance);
-    zone->OnTriggerEnter(Lead());
+    zone->OnTriggerEnter(LeadCollider());
 }
 
 TEST_F(TrackTest, TheSharedEffectEmitsWhereAUnitDies) {

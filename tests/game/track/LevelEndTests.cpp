@@ -4,7 +4,7 @@
 
 #include "support/TestSupport.h"
 
-#include "CrowdFixtures.h"
+#include "../crowd/CrowdFixtures.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CrowdFixtures.h"
+#include "../crowd/CrowdFixtures.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/EventList.h"
 #include "engine/core/GameObject.h"

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "CrowdFixtures.h"
+#include "../crowd/CrowdFixtures.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"

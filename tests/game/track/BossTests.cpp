@@ -6,7 +6,7 @@
 
 #include "support/TestSupport.h"
 
-#include "CrowdFixtures.h"
+#include "../crowd/CrowdFixtures.h"
 #include "engine/animation/Animator.h"
 #include "engine/cameras/Camera.h"
 #include "engine/core/Prefs.h"
