@@ -21,6 +21,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "game/save/PlatformReadFileInterface.h"
+#include "game/save/SavableThread.h"
 #include "game/services/Economy.h"
 #include "game/services/ShopCore.h"
 #include "support/TestSupport.h"
@@ -98,6 +99,25 @@ void Send(int fd, const std::string& text) {
     const int away = shop.AwayOffer().amount;
     if (shop.ClaimAway(false))
         Send(out, fmt::format("A{:06d}", away));
+    // Every other child lives until its start time (the next child's quit time) is in the save file
+    // on disk, and says so: otherwise, where every kill lands within the save writer's first poll
+    // (a slow machine), no child would ever find time away to claim. The odd rounds are still killed
+    // anywhere, right after a claim included.
+    if (round % 2 == 0) {
+        PlatformReadFileInterface file;
+        for (;;) {
+            DataSource onDisk;
+            SavableThread::Parse(file.ReadBytes(dir + "/shop.sav"), onDisk);
+            bool stored = false;
+            for (std::size_t i = 0; i < onDisk.LongIds.size() && i < onDisk.Longs.size(); ++i)
+                stored = stored || (onDisk.LongIds[i] == ShopCore::Ids::LastSeen &&
+                                    onDisk.Longs[i] == TimeService::ToTicks(TimeService::FromTicks(fixed)));
+            if (stored)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Send(out, "S");
+    }
     for (int n = 0;; ++n) {
         bool bought = false;
         if (n % 4 == 3) {
@@ -161,6 +181,14 @@ TEST(ShopKill, MoneyAndItemsStayTogetherThroughKillsAtAnyMoment) {
         EXPECT_LE(awayPaid, rounds * kAwayPerHour / 6) << "round " << rounds << ": time away paid twice";
         EXPECT_GE(s.Items(), confirmed) << "round " << rounds << ": a purchase reported done was lost";
         confirmed = s.Items();
+        // An even round's child first says its quit time is on disk (claims come before that).
+        for (int c = 0; rounds % 2 == 0 && c != 'S';) {
+            c = std::fgetc(in);
+            ASSERT_NE(c, EOF) << "round " << rounds << ": the shop died before its quit time was stored";
+            claimed = claimed || c == 'C';
+            if (c == 'A')
+                awayConfirmed += ReadAmount(in);
+        }
         // Let it buy a few, then kill it somewhere inside the next one.
         const int wait = purchases(random);
         for (int i = 0; i < wait; ++i) {
