@@ -1,5 +1,8 @@
 #include "engine/core/Transform.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -33,7 +36,43 @@ std::uint32_t Transform::Refresh() const {
     return version_;
 }
 
+namespace {
+
+// Whether a local pose is a plain offset: no turn and unit scale, written exactly so (zeros of
+// either sign would make the matrix's zeros differ in sign, and the product with them).
+bool IsOffsetOnly(const Quaternion& r, const Vector3& s) {
+    return r.w == 1.0f && std::bit_cast<std::uint32_t>(r.x) == 0 && std::bit_cast<std::uint32_t>(r.y) == 0 &&
+           std::bit_cast<std::uint32_t>(r.z) == 0 && s == Vector3(1);
+}
+
+// parent * TRS(p, identity, 1), with the same value in every bit as the full product: its
+// columns are sums in the order of the 4x4 product, where each 1 gives the parent's column as it
+// is and each 0 a zero of that column's sign. Those zeros change an entry only where it is zero
+// itself, and a sum of zeros does not depend on its order, so each is added to the column it
+// multiplies alone.
+Matrix4 TimesOffset(const Matrix4& a, const Vector3& p) {
+    const Vector4 z0 = a[0] * 0.0f, z1 = a[1] * 0.0f, z2 = a[2] * 0.0f, z3 = a[3] * 0.0f;
+    Matrix4 m;
+    m[0] = a[0] + ((z1 + z2) + z3);
+    m[1] = a[1] + ((z0 + z2) + z3);
+    m[2] = a[2] + ((z0 + z1) + z3);
+    m[3] = a[0] * p.x + a[1] * p.y + a[2] * p.z + a[3];
+    return m;
+}
+
+}  // namespace
+
 void Transform::Recompute(const Transform* p) const {
+    // Most transforms of a running crowd (the dots of its rows, the units on them) are offsets
+    // only, recomputed every frame because their row moved: they skip building a local matrix and
+    // most of the product.
+    if (p && IsOffsetOnly(localRotation_, localScale_)) {
+        world_ = TimesOffset(p->world_, localPosition_);
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+        dirty_ = false;
+        inverseValid_ = false;
+        return;
+    }
     Matrix4 local = math::TRS(localPosition_, localRotation_, localScale_);
     if (p) {
         world_ = p->world_ * local;

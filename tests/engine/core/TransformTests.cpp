@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -230,4 +232,59 @@ TEST(Space, CopiesAndLoadedObjectsTakeTheirPlaceAtOnce) {
     parent->SetPosition(Vector3(0, 0, 20));
     ExpectNear(copy->GetTransform()->GetChild(0)->GetPosition(), Vector3(1, 1, 20));
     ExpectNear(child->GetPosition(), Vector3(1, 1, 0));
+}
+
+TEST(Space, AChildsWorldMatrixIsTheProductOfItsParentsAndItsOwnInEveryBit) {
+    // Parents with zeros of both signs in their matrices (half and quarter turns, a mirror, a
+    // flattened axis), and children that are offsets only or turned, scaled or written with a
+    // negative zero: each child's world matrix is the 4x4 product, signs of zero included.
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    const Quaternion turned = math::Euler(0, 180, 0), quarter = math::Euler(90, 0, 0);
+    const std::vector<Pose> parents = {
+        {Vector3(0), math::Identity(), Vector3(1)},
+        {Vector3(-3, 0.5f, 7), turned, Vector3(1)},
+        {Vector3(1, -0.0f, 2), quarter, Vector3(-1, 1, 2)},
+        {Vector3(-0.0f), math::Euler(0, 90, 0), Vector3(0, 1, 1)},
+        {Vector3(4, 5, -6), math::Euler(10, 20, 30), Vector3(0.5f)},
+    };
+    const std::vector<Pose> children = {
+        {Vector3(0), math::Identity(), Vector3(1)},
+        {Vector3(-0.0f, 0, -0.0f), math::Identity(), Vector3(1)},
+        {Vector3(0.35f, 0, -1.2f), math::Identity(), Vector3(1)},
+        {Vector3(-0.35f, 2, 0), math::Identity(), Vector3(1, 1, -1)},
+        {Vector3(1, 0, 0), Quaternion(1, -0.0f, 0, 0), Vector3(1)},
+        {Vector3(0, 1, 0), turned, Vector3(1)},
+    };
+    const auto sameBits = [](const Matrix4& a, const Matrix4& b) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                if (std::bit_cast<std::uint32_t>(a[c][r]) != std::bit_cast<std::uint32_t>(b[c][r]))
+                    return false;
+        return true;
+    };
+    World world;
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        for (std::size_t j = 0; j < children.size(); ++j) {
+            Transform* parent = GameObject::Create("P")->GetTransform();
+            parent->SetLocalPosition(parents[i].position);
+            parent->SetLocalRotation(parents[i].rotation);
+            parent->SetLocalScale(parents[i].scale);
+            Transform* child = GameObject::Create("C", parent)->GetTransform();
+            child->SetLocalPosition(children[j].position);
+            child->SetLocalRotation(children[j].rotation);
+            child->SetLocalScale(children[j].scale);
+            Transform* grandchild = GameObject::Create("G", child)->GetTransform();
+            grandchild->SetLocalPosition(Vector3(0.5f, -0.0f, 0));
+            const Matrix4 own =
+                math::TRS(child->GetLocalPosition(), child->GetLocalRotation(), child->GetLocalScale());
+            EXPECT_TRUE(sameBits(child->LocalToWorld(), parent->LocalToWorld() * own)) << i << ", " << j;
+            const Matrix4 below = math::TRS(grandchild->GetLocalPosition(), grandchild->GetLocalRotation(),
+                                            grandchild->GetLocalScale());
+            EXPECT_TRUE(sameBits(grandchild->LocalToWorld(), child->LocalToWorld() * below))
+                << i << ", " << j;
+        }
 }
