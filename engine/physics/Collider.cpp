@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -128,23 +129,52 @@ geom::WorldShape Collider::PlaceShape(const LocalShape& l, const Matrix4& m) {
             break;
         }
         case LocalShape::Capsule: {
-            s.kind = geom::ShapeKind::Capsule;
-            const int k = std::clamp(l.direction, 0, 2);
-            Vector3 centre = Vector3(m * Vector4(l.center, 1));
-            Vector3 along = Column(m, k);
-            float alongLen = glm::length(along);
-            // The radius scales with the larger of the two cross axes, the length with the
-            // capsule's axis.
-            float cross = std::max(glm::length(Column(m, (k + 1) % 3)), glm::length(Column(m, (k + 2) % 3)));
-            s.radius = std::fabs(l.radius) * cross;
-            float halfLength = std::max(std::fabs(l.height) * 0.5f * alongLen, s.radius);
-            Vector3 dir = alongLen > 1e-9f ? along / alongLen : Vector3(0, 1, 0);
-            s.a = centre - dir * (halfLength - s.radius);
-            s.b = centre + dir * (halfLength - s.radius);
+            CapsuleAxes axes;
+            FindCapsuleAxes(l, m, axes);
+            s = PlaceCapsule(l, m, axes);
             break;
         }
     }
     return s;
+}
+
+void Collider::FindCapsuleAxes(const LocalShape& l, const Matrix4& m, CapsuleAxes& axes) {
+    for (int k = 0; k < 3; ++k)
+        axes.columns[k] = Column(m, k);
+    const int k = std::clamp(l.direction, 0, 2);
+    Vector3 along = Column(m, k);
+    float alongLen = glm::length(along);
+    // The radius scales with the larger of the two cross axes, the length with the capsule's axis.
+    float cross = std::max(glm::length(Column(m, (k + 1) % 3)), glm::length(Column(m, (k + 2) % 3)));
+    axes.radius = std::fabs(l.radius) * cross;
+    float halfLength = std::max(std::fabs(l.height) * 0.5f * alongLen, axes.radius);
+    Vector3 dir = alongLen > 1e-9f ? along / alongLen : Vector3(0, 1, 0);
+    axes.offset = dir * (halfLength - axes.radius);
+    axes.known = true;
+}
+
+geom::WorldShape Collider::PlaceCapsule(const LocalShape& l, const Matrix4& m, const CapsuleAxes& axes) {
+    geom::WorldShape s;
+    s.kind = geom::ShapeKind::Capsule;
+    const Vector3 centre = Vector3(m * Vector4(l.center, 1));
+    s.radius = axes.radius;
+    s.a = centre - axes.offset;
+    s.b = centre + axes.offset;
+    return s;
+}
+
+geom::WorldShape Collider::PlaceShape(const LocalShape& l, const Matrix4& m, CapsuleAxes& kept) {
+    if (l.kind != LocalShape::Capsule) {
+        kept.known = false;
+        return PlaceShape(l, m);
+    }
+    // Compared bit for bit: equal columns give equal axes, and a zero's sign or a NaN is no
+    // exception to that.
+    if (!kept.known || std::memcmp(kept.columns, &m[0], sizeof(Vector3)) != 0 ||
+        std::memcmp(kept.columns + 1, &m[1], sizeof(Vector3)) != 0 ||
+        std::memcmp(kept.columns + 2, &m[2], sizeof(Vector3)) != 0)
+        FindCapsuleAxes(l, m, kept);
+    return PlaceCapsule(l, m, kept);
 }
 
 Vector3 Collider::GetBoundsMin() const {

@@ -47,6 +47,19 @@ class Collider : public Component {
     virtual LocalShape GetLocalShape() const = 0;
     /// A shape placed in world space by a local-to-world matrix.
     static geom::WorldShape PlaceShape(const LocalShape& local, const Matrix4& localToWorld);
+    /// What placing a capsule takes from the matrix's turn and scale alone (its first three
+    /// columns): a crowd's units run for long stretches without turning, and their capsules are
+    /// then placed again from the centre alone.
+    struct CapsuleAxes {
+        Vector3 columns[3]{Vector3(0), Vector3(0), Vector3(0)};
+        Vector3 offset{0};  // from the centre to the centre of either end's sphere
+        float radius = 0;
+        bool known = false;
+    };
+    /// PlaceShape, with the axes kept from the last call for the same local shape (forget them,
+    /// `known = false`, when the local shape changes); the same shape in every bit.
+    static geom::WorldShape PlaceShape(const LocalShape& local, const Matrix4& localToWorld,
+                                       CapsuleAxes& kept);
     /// The collider's shape in world space for this local-to-world matrix.
     geom::WorldShape ComputeWorldShape(const Matrix4& localToWorld) const {
         return PlaceShape(GetLocalShape(), localToWorld);
@@ -54,6 +67,11 @@ class Collider : public Component {
 
     void OnEnable() override;
     void OnDisable() override;
+
+  private:
+    static void FindCapsuleAxes(const LocalShape& local, const Matrix4& localToWorld, CapsuleAxes& axes);
+    static geom::WorldShape PlaceCapsule(const LocalShape& local, const Matrix4& localToWorld,
+                                         const CapsuleAxes& axes);
 
   protected:
     Collider() : Component(kNone) {}

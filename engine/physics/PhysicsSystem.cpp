@@ -99,6 +99,7 @@ struct PhysicsSystem::ColliderRec {
     // What the collider's values were when last marked changed: a step does not visit the
     // collider itself while they stay.
     Collider::LocalShape local;
+    Collider::CapsuleAxes axes;  // of `local`, under the last matrix placed
     bool trigger = false;
     bool layerRead = false;  // by a step, since the collider was enabled
     std::uint32_t tfVersion = 0;
@@ -664,10 +665,11 @@ void PhysicsSystem::UpdateShapes(bool all, bool recordPoses) {
         std::uint32_t v = t.Version();
         if (rec.shapeDirty) {
             rec.local = c.GetLocalShape();
+            rec.axes.known = false;
             rec.trigger = c._isTrigger;
         }
         if (all || rec.shapeDirty || v != rec.tfVersion) {
-            geom::WorldShape s = Collider::PlaceShape(rec.local, t.LocalToWorld());
+            geom::WorldShape s = Collider::PlaceShape(rec.local, t.LocalToWorld(), rec.axes);
             s.ComputeBounds();
             shapes_[i] = s;
             rec.tfVersion = v;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -752,3 +753,49 @@ TEST_P(ContactPassTest, MatchesAllPairsOnRandomMovingShapes) {
 INSTANTIATE_TEST_SUITE_P(Layouts, ContactPassTest, ::testing::Bool());
 
 }  // namespace
+
+TEST(ShapePlacement, ACapsulePlacedWithKeptAxesIsTheFreshPlacementInEveryBit) {
+    // A run of matrices as a crowd's unit meets them: moving without turning, turning, scaled,
+    // mirrored, with zeros of either sign, and back to an earlier turn; for capsules along each
+    // axis, a ball-like one (radius past its half length) and a box between them.
+    std::vector<Matrix4> ms;
+    for (const Vector3 p : {Vector3(0), Vector3(1, 0, 2), Vector3(1, 0, 2.5f), Vector3(-3, 1, 9)})
+        ms.push_back(math::TRS(p, math::Identity(), Vector3(1)));
+    ms.push_back(math::TRS(Vector3(-3, 1, 9), math::Euler(0, 30, 0), Vector3(1)));
+    ms.push_back(math::TRS(Vector3(-3, 1, 9.5f), math::Euler(0, 30, 0), Vector3(1)));
+    ms.push_back(math::TRS(Vector3(2), math::Euler(0, 180, 0), Vector3(-1, 2, 0.5f)));
+    ms.push_back(math::TRS(Vector3(2), math::Identity(), Vector3(0, 1, 1)));
+    ms.push_back(math::TRS(Vector3(-0.0f), Quaternion(1, -0.0f, 0, 0), Vector3(1)));
+    ms.push_back(math::TRS(Vector3(5, 0, 0), math::Identity(), Vector3(1)));
+    std::vector<Collider::LocalShape> shapes;
+    for (int direction = 0; direction < 3; ++direction) {
+        Collider::LocalShape c;
+        c.kind = Collider::LocalShape::Capsule;
+        c.center = Vector3(0, 0.35f, 0.1f);
+        c.radius = 0.13f;
+        c.height = 0.7f;
+        c.direction = direction;
+        shapes.push_back(c);
+    }
+    shapes.push_back(shapes[1]);
+    shapes.back().radius = 0.5f;
+    Collider::LocalShape box;
+    box.kind = Collider::LocalShape::Box;
+    box.size = Vector3(1, 2, 3);
+    shapes.insert(shapes.begin() + 2, box);
+    const auto sameBits = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        Collider::CapsuleAxes kept;
+        for (std::size_t m = 0; m < ms.size(); ++m) {
+            geom::WorldShape fresh = Collider::PlaceShape(shapes[s], ms[m]);
+            geom::WorldShape again = Collider::PlaceShape(shapes[s], ms[m], kept);
+            fresh.ComputeBounds();
+            again.ComputeBounds();
+            EXPECT_EQ(fresh.kind, again.kind) << s << ", " << m;
+            EXPECT_TRUE(sameBits(fresh.a, again.a) && sameBits(fresh.b, again.b) &&
+                        sameBits(fresh.radius, again.radius) && sameBits(fresh.lo, again.lo) &&
+                        sameBits(fresh.hi, again.hi))
+                << s << ", " << m;
+        }
+    }
+}
