@@ -137,6 +137,9 @@ inline constexpr int kBodyShapes = 4;
 /// their hidden pixels before they are shaded), lit without the highlight and shadowed part by
 /// part.
 inline constexpr int kBodyLitPrograms = 2 * kBodyShapes;
+/// The programs that look up the shadow map are built twice: with the look-ups, and (the second)
+/// with NO_SHADOW_MAP, for a view that cast nothing into the map and so finds nothing there.
+inline constexpr int kMapVariants = 2;
 
 /// A corner of a distant body's shadow on the ground (see the blob program): its place, its place
 /// in the frame where the shadow's ends are circles (from the first end), and there the axis to
@@ -162,14 +165,15 @@ struct SceneRenderer::Impl {
     bool ok = false;
     bool failed = false;
 
-    ShaderProgram lit, shadow, flat, sky, particle, ui;
-    std::array<ShaderProgram, kBodyLitPrograms> bodyLit;
+    std::array<ShaderProgram, kMapVariants> lit;
+    ShaderProgram shadow, flat, sky, particle, ui;
+    std::array<std::array<ShaderProgram, kBodyLitPrograms>, kMapVariants> bodyLit;
     std::array<ShaderProgram, kBodyShapes> bodyShadow;
     struct BodyUniforms {
         GLint invViewProj, depthBias, lightViewProj, normalOffset, lightDir, lightColor, ambientSky,
             ambientGround, shadowStrength, shadowMap, shadowRect;
     };
-    std::array<BodyUniforms, kBodyLitPrograms> bodyU{};
+    std::array<std::array<BodyUniforms, kBodyLitPrograms>, kMapVariants> bodyU{};
     std::array<BodyUniforms, kBodyShapes> bodyShadowU{};
     GLuint bodyVao = 0, bodyIndices = 0, bodyBuffer = 0;
     std::size_t bodyCapacity = 0;       // bytes
@@ -227,15 +231,19 @@ struct SceneRenderer::Impl {
     /// The transforms above the bodies (finding bodies with others below them).
     std::unordered_set<const Transform*> bodyAncestors;
     std::unique_ptr<LanePool> pool;
-    struct {
+    struct LitUniforms {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
             cameraPos, shadowStrength, shadowMap, shadowRect, texture, useTexture, alphaCutoff;
-    } litU{};
+    };
+    std::array<LitUniforms, kMapVariants> litU{};
     /// The shadows of small bodies on the ground, drawn in the view.
-    ShaderProgram blob;
-    struct {
+    std::array<ShaderProgram, kMapVariants> blob;
+    struct BlobUniforms {
         GLint viewProj, lightViewProj, eye, ambient, sun, shadowStrength, shadowMap, shadowRect;
-    } blobU{};
+    };
+    std::array<BlobUniforms, kMapVariants> blobU{};
+    /// The variant of those programs the view being drawn uses (1 when its shadow map is empty).
+    int mapVariant = 0;
     GLuint blobVao = 0, blobBuffer = 0, blobIndices = 0;
     std::size_t blobCapacity = 0;       // bytes
     std::size_t blobIndexCapacity = 0;  // blobs
@@ -282,6 +290,7 @@ struct SceneRenderer::Impl {
     bool Init(const RenderSettings& s, const FontAtlas& font);
     // Init's parts, one for each set of programs or buffers.
     bool BuildPrograms();
+    bool BuildMapPrograms(int variant);
     void InitMeshBuffers();
     void InitTextures(const FontAtlas& font);
     void InitUiBuffers();

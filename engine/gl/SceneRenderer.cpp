@@ -201,47 +201,12 @@ bool SceneRenderer::Impl::Init(const RenderSettings& s, const FontAtlas& font) {
 
 /// The programs and their uniforms' locations; false when one does not build.
 bool SceneRenderer::Impl::BuildPrograms() {
-    if (!lit.Build("lit", shaders::kLitVertex, std::string(shaders::kLighting) + shaders::kLitFragment) ||
-        !shadow.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment) ||
+    if (!shadow.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment) ||
         !flat.Build("flat", shaders::kFlatVertex, shaders::kFlatFragment) ||
         !sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
         !particle.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment) ||
-        !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment) ||
-        !blob.Build("blob shadow", shaders::kBlobVertex,
-                    std::string(shaders::kLighting) + shaders::kBlobFragment))
+        !ui.Build("ui", shaders::kUiVertex, shaders::kUiFragment))
         return false;
-    auto uniforms = [](const ShaderProgram& p) {
-        return BodyUniforms{
-            p.Uniform("uInvViewProj"),  p.Uniform("uDepthBias"),     p.Uniform("uLightViewProj"),
-            p.Uniform("uNormalOffset"), p.Uniform("uLightDir"),      p.Uniform("uLightColor"),
-            p.Uniform("uAmbientSky"),   p.Uniform("uAmbientGround"), p.Uniform("uShadowStrength"),
-            p.Uniform("uShadowMap"),    p.Uniform("uShadowRect")};
-    };
-    for (int program = 0; program < kBodyLitPrograms; ++program) {
-        const int shape = program % kBodyShapes;
-        const std::string define = "#define SHAPE " + std::to_string(shape) + "\n" +
-                                   (program >= kBodyShapes ? "#define FAR_BODY 1\n" : "");
-        const auto i = static_cast<std::size_t>(program);
-        if (!bodyLit[i].Build("body", (define + shaders::kBodyVertex).c_str(),
-                              define + shaders::kLighting + shaders::kBodyFragment))
-            return false;
-        bodyU[i] = uniforms(bodyLit[i]);
-        if (program >= kBodyShapes)
-            continue;
-        if (!bodyShadow[i].Build("body shadow",
-                                 ("#define SHADOW_PASS 1\n" + define + shaders::kBodyVertex).c_str(),
-                                 "#define SHADOW_PASS 1\n" + define + shaders::kBodyFragment))
-            return false;
-        bodyShadowU[i] = uniforms(bodyShadow[i]);
-    }
-    litU = {lit.Uniform("uViewProj"),      lit.Uniform("uLightViewProj"), lit.Uniform("uNormalOffset"),
-            lit.Uniform("uLightDir"),      lit.Uniform("uLightColor"),    lit.Uniform("uAmbientSky"),
-            lit.Uniform("uAmbientGround"), lit.Uniform("uCameraPos"),     lit.Uniform("uShadowStrength"),
-            lit.Uniform("uShadowMap"),     lit.Uniform("uShadowRect"),    lit.Uniform("uTexture"),
-            lit.Uniform("uUseTexture"),    lit.Uniform("uAlphaCutoff")};
-    blobU = {blob.Uniform("uViewProj"),  blob.Uniform("uLightViewProj"), blob.Uniform("uEye"),
-             blob.Uniform("uAmbient"),   blob.Uniform("uSun"),           blob.Uniform("uShadowStrength"),
-             blob.Uniform("uShadowMap"), blob.Uniform("uShadowRect")};
     shadowLightViewProj = shadow.Uniform("uLightViewProj");
     flatViewProj = flat.Uniform("uViewProj");
     skyInvViewProj = sky.Uniform("uInvViewProj");
@@ -255,6 +220,57 @@ bool SceneRenderer::Impl::BuildPrograms() {
     uiMatrix = ui.Uniform("uMatrix");
     uiTexture = ui.Uniform("uTexture");
     uiCoverage = ui.Uniform("uCoverage");
+    for (int variant = 0; variant < kMapVariants; ++variant)
+        if (!BuildMapPrograms(variant))
+            return false;
+    return true;
+}
+
+/// The programs that look up the shadow map, in one of their variants (see kMapVariants).
+bool SceneRenderer::Impl::BuildMapPrograms(int variant) {
+    const auto vi = static_cast<std::size_t>(variant);
+    const std::string noMap = variant == 1 ? "#define NO_SHADOW_MAP 1\n" : "";
+    ShaderProgram& litProgram = lit[vi];
+    ShaderProgram& blobProgram = blob[vi];
+    if (!litProgram.Build("lit", shaders::kLitVertex, noMap + shaders::kLighting + shaders::kLitFragment) ||
+        !blobProgram.Build("blob shadow", shaders::kBlobVertex,
+                           noMap + shaders::kLighting + shaders::kBlobFragment))
+        return false;
+    auto uniforms = [](const ShaderProgram& p) {
+        return BodyUniforms{
+            p.Uniform("uInvViewProj"),  p.Uniform("uDepthBias"),     p.Uniform("uLightViewProj"),
+            p.Uniform("uNormalOffset"), p.Uniform("uLightDir"),      p.Uniform("uLightColor"),
+            p.Uniform("uAmbientSky"),   p.Uniform("uAmbientGround"), p.Uniform("uShadowStrength"),
+            p.Uniform("uShadowMap"),    p.Uniform("uShadowRect")};
+    };
+    for (int program = 0; program < kBodyLitPrograms; ++program) {
+        const int shape = program % kBodyShapes;
+        const std::string define = "#define SHAPE " + std::to_string(shape) + "\n" +
+                                   (program >= kBodyShapes ? "#define FAR_BODY 1\n" : "");
+        const auto i = static_cast<std::size_t>(program);
+        if (!bodyLit[vi][i].Build("body", (noMap + define + shaders::kBodyVertex).c_str(),
+                                  noMap + define + shaders::kLighting + shaders::kBodyFragment))
+            return false;
+        bodyU[vi][i] = uniforms(bodyLit[vi][i]);
+        // The shadow map's own programs do not look it up: built once.
+        if (program >= kBodyShapes || variant != 0)
+            continue;
+        if (!bodyShadow[i].Build("body shadow",
+                                 ("#define SHADOW_PASS 1\n" + define + shaders::kBodyVertex).c_str(),
+                                 "#define SHADOW_PASS 1\n" + define + shaders::kBodyFragment))
+            return false;
+        bodyShadowU[i] = uniforms(bodyShadow[i]);
+    }
+    const ShaderProgram& l = litProgram;
+    litU[vi] = {l.Uniform("uViewProj"),      l.Uniform("uLightViewProj"), l.Uniform("uNormalOffset"),
+                l.Uniform("uLightDir"),      l.Uniform("uLightColor"),    l.Uniform("uAmbientSky"),
+                l.Uniform("uAmbientGround"), l.Uniform("uCameraPos"),     l.Uniform("uShadowStrength"),
+                l.Uniform("uShadowMap"),     l.Uniform("uShadowRect"),    l.Uniform("uTexture"),
+                l.Uniform("uUseTexture"),    l.Uniform("uAlphaCutoff")};
+    const ShaderProgram& b = blobProgram;
+    blobU[vi] = {b.Uniform("uViewProj"),  b.Uniform("uLightViewProj"), b.Uniform("uEye"),
+                 b.Uniform("uAmbient"),   b.Uniform("uSun"),           b.Uniform("uShadowStrength"),
+                 b.Uniform("uShadowMap"), b.Uniform("uShadowRect")};
     return true;
 }
 
@@ -463,15 +479,18 @@ void SceneRenderer::Impl::Release() {
     } else {
         // The context took its objects along; the programs must not delete either.
     }
-    lit.Release();
+    for (ShaderProgram& p : lit)
+        p.Release();
     shadow.Release();
     flat.Release();
     sky.Release();
     particle.Release();
     ui.Release();
-    blob.Release();
-    for (ShaderProgram& p : bodyLit)
+    for (ShaderProgram& p : blob)
         p.Release();
+    for (auto& programs : bodyLit)
+        for (ShaderProgram& p : programs)
+            p.Release();
     for (ShaderProgram& p : bodyShadow)
         p.Release();
     bodyVao = bodyIndices = bodyBuffer = 0;
@@ -685,10 +704,11 @@ void SceneRenderer::Impl::ApplyState(const DrawState& s) {
         glDisable(GL_BLEND);
     }
     glDepthMask(s.zWrite ? GL_TRUE : GL_FALSE);
-    glUniform1f(litU.alphaCutoff, s.cutoff);
+    const LitUniforms& u = litU[static_cast<std::size_t>(mapVariant)];
+    glUniform1f(u.alphaCutoff, s.cutoff);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : white);
-    glUniform1f(litU.useTexture, s.texture ? 1.0f : 0.0f);
+    glUniform1f(u.useTexture, s.texture ? 1.0f : 0.0f);
 }
 
 bool SceneRenderer::Impl::PushBlob(std::vector<BlobVertex>& blobs, const Vector3& a, const Vector3& b,
@@ -1263,27 +1283,30 @@ void DrawOpaque(ViewFrame& f) {
     const Vector3 ld = sv.on ? sv.direction : math::Normalized(settings.lightDirection);
     const Vector3 lc = Rgb(settings.lightColor) * settings.lightIntensity;
     const Vector3 as = Rgb(settings.ambientSky), ag = Rgb(settings.ambientGround);
+    // A map nothing was cast into this frame is not bound, and the programs that draw the view
+    // are the ones that do not look it up: the receivers' look-ups would all fall outside its
+    // empty region, and a software rasteriser still pays for the sampler where a branch skips it.
+    const bool mapDrawn = sv.on && scissor[2] > 0;
+    im.mapVariant = mapDrawn ? 0 : 1;
+    const auto variant = static_cast<std::size_t>(im.mapVariant);
+    const Impl::LitUniforms& litU = im.litU[variant];
     auto useLit = [&] {
         glEnable(GL_CULL_FACE);
-        glUseProgram(im.lit.Id());
-        glUniformMatrix4fv(im.litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-        glUniformMatrix4fv(im.litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-        glUniform1f(im.litU.normalOffset, sv.texel * 1.5f);
-        glUniform3fv(im.litU.lightDir, 1, &ld[0]);
-        glUniform3fv(im.litU.lightColor, 1, &lc[0]);
-        glUniform3fv(im.litU.ambientSky, 1, &as[0]);
-        glUniform3fv(im.litU.ambientGround, 1, &ag[0]);
-        glUniform3fv(im.litU.cameraPos, 1, &v.position[0]);
-        glUniform1f(im.litU.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
-        glUniform1i(im.litU.shadowMap, 0);
-        glUniform4fv(im.litU.shadowRect, 1, &shadowRect[0]);
-        glUniform1i(im.litU.texture, 1);
+        glUseProgram(im.lit[variant].Id());
+        glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+        glUniformMatrix4fv(litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+        glUniform1f(litU.normalOffset, sv.texel * 1.5f);
+        glUniform3fv(litU.lightDir, 1, &ld[0]);
+        glUniform3fv(litU.lightColor, 1, &lc[0]);
+        glUniform3fv(litU.ambientSky, 1, &as[0]);
+        glUniform3fv(litU.ambientGround, 1, &ag[0]);
+        glUniform3fv(litU.cameraPos, 1, &v.position[0]);
+        glUniform1f(litU.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
+        glUniform1i(litU.shadowMap, 0);
+        glUniform4fv(litU.shadowRect, 1, &shadowRect[0]);
+        glUniform1i(litU.texture, 1);
     };
     glActiveTexture(GL_TEXTURE0);
-    // A map nothing was cast into this frame is not bound: the receivers' look-ups all fall
-    // outside its empty region, and a software rasteriser still pays for the sampler where a
-    // branch skips it.
-    const bool mapDrawn = sv.on && scissor[2] > 0;
     glBindTexture(GL_TEXTURE_2D, mapDrawn ? im.shadowTexture : 0);
 
     // Bodies (opaque, ray cast): near ones first, which write each pixel's true depth, then
@@ -1296,8 +1319,8 @@ void DrawOpaque(ViewFrame& f) {
             const std::size_t count = im.bodies[program].size();
             if (count == 0)
                 continue;
-            glUseProgram(im.bodyLit[program].Id());
-            const Impl::BodyUniforms& u = im.bodyU[program];
+            glUseProgram(im.bodyLit[variant][program].Id());
+            const Impl::BodyUniforms& u = im.bodyU[variant][program];
             glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
             glUniform1f(u.depthBias, 0.0f);
             glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
@@ -1353,19 +1376,20 @@ void DrawOpaque(ViewFrame& f) {
     glDisable(GL_STENCIL_TEST);
     if (!im.blobs.empty()) {
         // Small bodies' shadows over what they stand on, each pixel darkened once.
-        glUseProgram(im.blob.Id());
+        glUseProgram(im.blob[variant].Id());
+        const Impl::BlobUniforms& blobU = im.blobU[variant];
         const Vector3 up(0, 1, 0);
         const float upSun = std::max(0.0f, glm::dot(up, -ld));
         const Vector3 sun = lc * upSun;
         const Vector4 eye = v.orthographic ? Vector4(-v.forward, 0.0f) : Vector4(v.position, 1.0f);
-        glUniformMatrix4fv(im.blobU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-        glUniformMatrix4fv(im.blobU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-        glUniform4fv(im.blobU.eye, 1, &eye[0]);
-        glUniform3fv(im.blobU.ambient, 1, &as[0]);
-        glUniform3fv(im.blobU.sun, 1, &sun[0]);
-        glUniform1f(im.blobU.shadowStrength, settings.shadowStrength);
-        glUniform1i(im.blobU.shadowMap, 0);
-        glUniform4fv(im.blobU.shadowRect, 1, &shadowRect[0]);
+        glUniformMatrix4fv(blobU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+        glUniformMatrix4fv(blobU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+        glUniform4fv(blobU.eye, 1, &eye[0]);
+        glUniform3fv(blobU.ambient, 1, &as[0]);
+        glUniform3fv(blobU.sun, 1, &sun[0]);
+        glUniform1f(blobU.shadowStrength, settings.shadowStrength);
+        glUniform1i(blobU.shadowMap, 0);
+        glUniform4fv(blobU.shadowRect, 1, &shadowRect[0]);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ZERO, GL_SRC_COLOR);

@@ -11,9 +11,15 @@ namespace engine::gl::shaders {
 // to the fragment shaders that light (see SceneRenderer).
 inline constexpr const char* kLighting = R"(
 // Only the part of the shadow map that the frame's casters cover is cleared and drawn: outside
-// it (x0, y0, x1, y1) nothing casts.
+// it (x0, y0, x1, y1) nothing casts. A frame that casts nothing into the map draws with the
+// programs built with NO_SHADOW_MAP, where no pixel looks it up: a software rasteriser runs the
+// look-up of every pixel whether the branch around it is taken or not.
 bool InShadowRect(vec3 s, vec4 rect) {
+#ifdef NO_SHADOW_MAP
+    return false;
+#else
     return all(greaterThan(s, vec3(rect.xy, 0.0))) && all(lessThan(s, vec3(rect.zw, 1.0)));
+#endif
 }
 vec3 Lit(vec3 base, vec3 n, vec3 l, vec3 v, float ndl, float shadow, float gloss, float emission, vec3 ambientSky,
          vec3 ambientGround, vec3 lightColor, out vec3 highlight) {
@@ -318,9 +324,11 @@ void main() {
     // A few pixels of a distant part share one look-up, at its sunward side.
     vec3 sc = (uLightViewProj * vec4(iSun, 1.0)).xyz * 0.5 + 0.5;
     vSun = 1.0;
+#ifndef NO_SHADOW_MAP
     if (uShadowStrength > 0.0 && iParams.x > 0.5 && all(greaterThan(sc, vec3(uShadowRect.xy, 0.0))) &&
         all(lessThan(sc, vec3(uShadowRect.zw, 1.0))))
         vSun = 1.0 - uShadowStrength * (1.0 - textureLod(uShadowMap, sc, 0.0));
+#endif
 #else
     vShadowA = (uLightViewProj * vec4(a, 1.0)).xyz * 0.5 + 0.5;
     vShadowB = (uLightViewProj * vec4(a + d, 1.0)).xyz * 0.5 + 0.5;
