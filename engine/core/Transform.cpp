@@ -60,6 +60,14 @@ Matrix4 TimesOffset(const Matrix4& a, const Vector3& p) {
     return m;
 }
 
+// q * identity, with the same value in every bit as the quaternion product: as for the matrix,
+// each part is the parent's own plus the zeros of the others, signs kept (a - z is a + -z).
+Quaternion TimesIdentity(const Quaternion& q) {
+    const float zw = q.w * 0.0f, zx = q.x * 0.0f, zy = q.y * 0.0f, zz = q.z * 0.0f;
+    return Quaternion(q.w + ((-zx + -zy) + -zz), q.x + ((zw + zy) + -zz), q.y + ((zw + zz) + -zx),
+                      q.z + ((zw + zx) + -zy));
+}
+
 }  // namespace
 
 void Transform::Recompute(const Transform* p) const {
@@ -68,7 +76,7 @@ void Transform::Recompute(const Transform* p) const {
     // most of the product.
     if (p && IsOffsetOnly(localRotation_, localScale_)) {
         world_ = TimesOffset(p->world_, localPosition_);
-        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+        worldRotation_ = glm::normalize(TimesIdentity(p->worldRotation_));
         dirty_ = false;
         inverseValid_ = false;
         return;

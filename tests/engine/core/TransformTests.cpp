@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -237,7 +238,8 @@ TEST(Space, CopiesAndLoadedObjectsTakeTheirPlaceAtOnce) {
 TEST(Space, AChildsWorldMatrixIsTheProductOfItsParentsAndItsOwnInEveryBit) {
     // Parents with zeros of both signs in their matrices (half and quarter turns, a mirror, a
     // flattened axis), and children that are offsets only or turned, scaled or written with a
-    // negative zero: each child's world matrix is the 4x4 product, signs of zero included.
+    // negative zero: each child's world matrix is the 4x4 product, and its world rotation the product
+    // of the rotations, signs of zero included.
     struct Pose {
         Vector3 position;
         Quaternion rotation;
@@ -250,6 +252,7 @@ TEST(Space, AChildsWorldMatrixIsTheProductOfItsParentsAndItsOwnInEveryBit) {
         {Vector3(1, -0.0f, 2), quarter, Vector3(-1, 1, 2)},
         {Vector3(-0.0f), math::Euler(0, 90, 0), Vector3(0, 1, 1)},
         {Vector3(4, 5, -6), math::Euler(10, 20, 30), Vector3(0.5f)},
+        {Vector3(1, 2, 3), Quaternion(0.6f, -0.0f, 0.8f, 0), Vector3(1)},
     };
     const std::vector<Pose> children = {
         {Vector3(0), math::Identity(), Vector3(1)},
@@ -285,6 +288,16 @@ TEST(Space, AChildsWorldMatrixIsTheProductOfItsParentsAndItsOwnInEveryBit) {
             const Matrix4 below = math::TRS(grandchild->GetLocalPosition(), grandchild->GetLocalRotation(),
                                             grandchild->GetLocalScale());
             EXPECT_TRUE(sameBits(grandchild->LocalToWorld(), child->LocalToWorld() * below))
+                << i << ", " << j;
+            const auto sameTurn = [](const Quaternion& a, const Quaternion& b) {
+                return std::bit_cast<std::array<std::uint32_t, 4>>(a) ==
+                       std::bit_cast<std::array<std::uint32_t, 4>>(b);
+            };
+            EXPECT_TRUE(sameTurn(child->GetRotation(),
+                                 glm::normalize(parent->GetRotation() * child->GetLocalRotation())))
+                << i << ", " << j;
+            EXPECT_TRUE(sameTurn(grandchild->GetRotation(),
+                                 glm::normalize(child->GetRotation() * grandchild->GetLocalRotation())))
                 << i << ", " << j;
         }
 }
