@@ -165,7 +165,8 @@ struct SceneRenderer::Impl {
     bool ok = false;
     bool failed = false;
 
-    std::array<ShaderProgram, kMapVariants> lit;
+    /// The lit program by shadow-map variant, without (0) and with (1) a texture.
+    std::array<std::array<ShaderProgram, 2>, kMapVariants> lit;
     ShaderProgram shadow, flat, sky, particle, ui;
     std::array<std::array<ShaderProgram, kBodyLitPrograms>, kMapVariants> bodyLit;
     std::array<ShaderProgram, kBodyShapes> bodyShadow;
@@ -233,9 +234,9 @@ struct SceneRenderer::Impl {
     std::unique_ptr<LanePool> pool;
     struct LitUniforms {
         GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
-            cameraPos, shadowStrength, shadowMap, shadowRect, texture, useTexture, alphaCutoff;
+            cameraPos, shadowStrength, shadowMap, shadowRect, texture, alphaCutoff;
     };
-    std::array<LitUniforms, kMapVariants> litU{};
+    std::array<std::array<LitUniforms, 2>, kMapVariants> litU{};
     /// The shadows of small bodies on the ground, drawn in the view.
     std::array<ShaderProgram, kMapVariants> blob;
     struct BlobUniforms {
@@ -244,6 +245,8 @@ struct SceneRenderer::Impl {
     std::array<BlobUniforms, kMapVariants> blobU{};
     /// The variant of those programs the view being drawn uses (1 when its shadow map is empty).
     int mapVariant = 0;
+    /// Which of that variant's lit programs is bound (1 textured), -1 when another program is.
+    int litBound = -1;
     GLuint blobVao = 0, blobBuffer = 0, blobIndices = 0;
     std::size_t blobCapacity = 0;       // bytes
     std::size_t blobIndexCapacity = 0;  // blobs

@@ -230,10 +230,20 @@ bool SceneRenderer::Impl::BuildPrograms() {
 bool SceneRenderer::Impl::BuildMapPrograms(int variant) {
     const auto vi = static_cast<std::size_t>(variant);
     const std::string noMap = variant == 1 ? "#define NO_SHADOW_MAP 1\n" : "";
-    ShaderProgram& litProgram = lit[vi];
     ShaderProgram& blobProgram = blob[vi];
-    if (!litProgram.Build("lit", shaders::kLitVertex, noMap + shaders::kLighting + shaders::kLitFragment) ||
-        !blobProgram.Build("blob shadow", shaders::kBlobVertex,
+    for (std::size_t textured = 0; textured < 2; ++textured) {
+        const std::string define = noMap + (textured ? "#define TEXTURED 1\n" : "");
+        ShaderProgram& l = lit[vi][textured];
+        if (!l.Build("lit", shaders::kLitVertex, define + shaders::kLighting + shaders::kLitFragment))
+            return false;
+        litU[vi][textured] = {
+            l.Uniform("uViewProj"),      l.Uniform("uLightViewProj"), l.Uniform("uNormalOffset"),
+            l.Uniform("uLightDir"),      l.Uniform("uLightColor"),    l.Uniform("uAmbientSky"),
+            l.Uniform("uAmbientGround"), l.Uniform("uCameraPos"),     l.Uniform("uShadowStrength"),
+            l.Uniform("uShadowMap"),     l.Uniform("uShadowRect"),    l.Uniform("uTexture"),
+            l.Uniform("uAlphaCutoff")};
+    }
+    if (!blobProgram.Build("blob shadow", shaders::kBlobVertex,
                            noMap + shaders::kLighting + shaders::kBlobFragment))
         return false;
     auto uniforms = [](const ShaderProgram& p) {
@@ -261,12 +271,6 @@ bool SceneRenderer::Impl::BuildMapPrograms(int variant) {
             return false;
         bodyShadowU[i] = uniforms(bodyShadow[i]);
     }
-    const ShaderProgram& l = litProgram;
-    litU[vi] = {l.Uniform("uViewProj"),      l.Uniform("uLightViewProj"), l.Uniform("uNormalOffset"),
-                l.Uniform("uLightDir"),      l.Uniform("uLightColor"),    l.Uniform("uAmbientSky"),
-                l.Uniform("uAmbientGround"), l.Uniform("uCameraPos"),     l.Uniform("uShadowStrength"),
-                l.Uniform("uShadowMap"),     l.Uniform("uShadowRect"),    l.Uniform("uTexture"),
-                l.Uniform("uUseTexture"),    l.Uniform("uAlphaCutoff")};
     const ShaderProgram& b = blobProgram;
     blobU[vi] = {b.Uniform("uViewProj"),  b.Uniform("uLightViewProj"), b.Uniform("uEye"),
                  b.Uniform("uAmbient"),   b.Uniform("uSun"),           b.Uniform("uShadowStrength"),
@@ -479,8 +483,9 @@ void SceneRenderer::Impl::Release() {
     } else {
         // The context took its objects along; the programs must not delete either.
     }
-    for (ShaderProgram& p : lit)
-        p.Release();
+    for (auto& programs : lit)
+        for (ShaderProgram& p : programs)
+            p.Release();
     shadow.Release();
     flat.Release();
     sky.Release();
@@ -704,11 +709,15 @@ void SceneRenderer::Impl::ApplyState(const DrawState& s) {
         glDisable(GL_BLEND);
     }
     glDepthMask(s.zWrite ? GL_TRUE : GL_FALSE);
-    const LitUniforms& u = litU[static_cast<std::size_t>(mapVariant)];
-    glUniform1f(u.alphaCutoff, s.cutoff);
+    const int textured = s.texture ? 1 : 0;
+    const auto vi = static_cast<std::size_t>(mapVariant), ti = static_cast<std::size_t>(textured);
+    if (litBound != textured) {
+        glUseProgram(lit[vi][ti].Id());
+        litBound = textured;
+    }
+    glUniform1f(litU[vi][ti].alphaCutoff, s.cutoff);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, s.texture ? s.texture : white);
-    glUniform1f(u.useTexture, s.texture ? 1.0f : 0.0f);
 }
 
 bool SceneRenderer::Impl::PushBlob(std::vector<BlobVertex>& blobs, const Vector3& a, const Vector3& b,
@@ -1289,22 +1298,29 @@ void DrawOpaque(ViewFrame& f) {
     const bool mapDrawn = sv.on && scissor[2] > 0;
     im.mapVariant = mapDrawn ? 0 : 1;
     const auto variant = static_cast<std::size_t>(im.mapVariant);
-    const Impl::LitUniforms& litU = im.litU[variant];
+    // Both lit programs (with and without a texture) get the view's uniforms; each mesh state
+    // then binds the one it needs (ApplyState).
     auto useLit = [&] {
         glEnable(GL_CULL_FACE);
-        glUseProgram(im.lit[variant].Id());
-        glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-        glUniformMatrix4fv(litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-        glUniform1f(litU.normalOffset, sv.texel * 1.5f);
-        glUniform3fv(litU.lightDir, 1, &ld[0]);
-        glUniform3fv(litU.lightColor, 1, &lc[0]);
-        glUniform3fv(litU.ambientSky, 1, &as[0]);
-        glUniform3fv(litU.ambientGround, 1, &ag[0]);
-        glUniform3fv(litU.cameraPos, 1, &v.position[0]);
-        glUniform1f(litU.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
-        glUniform1i(litU.shadowMap, 0);
-        glUniform4fv(litU.shadowRect, 1, &shadowRect[0]);
-        glUniform1i(litU.texture, 1);
+        for (std::size_t textured = 2; textured-- > 0;) {
+            const Impl::LitUniforms& litU = im.litU[variant][textured];
+            glUseProgram(im.lit[variant][textured].Id());
+            glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+            glUniformMatrix4fv(litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+            glUniform1f(litU.normalOffset, sv.texel * 1.5f);
+            glUniform3fv(litU.lightDir, 1, &ld[0]);
+            glUniform3fv(litU.lightColor, 1, &lc[0]);
+            glUniform3fv(litU.ambientSky, 1, &as[0]);
+            glUniform3fv(litU.ambientGround, 1, &ag[0]);
+            glUniform3fv(litU.cameraPos, 1, &v.position[0]);
+            glUniform1f(litU.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
+            glUniform1i(litU.shadowMap, 0);
+            glUniform4fv(litU.shadowRect, 1, &shadowRect[0]);
+            if (textured)
+                glUniform1i(litU.texture, 1);
+        }
+        im.litBound = 0;
+        lastState = -1;  // the next mesh batch binds its program and sets its state
     };
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, mapDrawn ? im.shadowTexture : 0);

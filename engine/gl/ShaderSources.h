@@ -69,6 +69,8 @@ void main() {
 }
 )";
 
+// Built with TEXTURED for the states that have a texture: without it no pixel pays for a look-up
+// (a software rasteriser runs it under a branch that skips it as well).
 inline constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
@@ -84,14 +86,16 @@ uniform vec3 uCameraPos;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowRect;
+#ifdef TEXTURED
 uniform sampler2D uTexture;
-uniform float uUseTexture;
+#endif
 uniform float uAlphaCutoff;
 layout(location = 0) out vec4 oColor;
 void main() {
     vec4 base = vColor;
-    if (uUseTexture > 0.5)
-        base *= texture(uTexture, vUV);
+#ifdef TEXTURED
+    base *= texture(uTexture, vUV);
+#endif
     if (base.a < uAlphaCutoff)
         discard;
     bool premultiply = mod(vParams.w, 2.0) > 0.5;

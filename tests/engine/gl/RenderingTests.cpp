@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -504,6 +505,60 @@ TEST_F(GlTest, TheSkyFillsTheViewOnEveryFrame) {
                 << "frame " << frame;
         }
     }
+}
+
+// Textured and plain meshes draw with different programs, switched between batches of one frame:
+// a white texture leaves a lit surface as it is without one, and a coloured one tints it.
+TEST_F(GlTest, TexturedAndPlainMeshesShareOneFrame) {
+    const std::filesystem::path root = std::filesystem::path(testing::TempDir()) / "gl_textured_meshes";
+    std::filesystem::create_directories(root / "textures");
+    auto writeTexture = [&](const char* name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        gl::Bitmap img;
+        img.width = img.height = 2;
+        for (int i = 0; i < 4; ++i)
+            img.rgba.insert(img.rgba.end(), {r, g, b, 255});
+        ASSERT_TRUE(gl::WritePng((root / "textures" / (std::string(name) + ".png")).string(), img));
+    };
+    writeTexture("white", 255, 255, 255);
+    writeTexture("green", 0, 255, 0);
+    auto textured = [](std::shared_ptr<Material> m, const char* texture) {
+        m->SetTexture(texture);
+        return m;
+    };
+    Rgba litCentre[2]{};
+    for (const bool whiteTexture : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "white texture " << whiteTexture);
+        WorldSettings settings;
+        settings.assetRoot = root.string();
+        World world(settings);
+        world.NewScene("Textures");
+        Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0}, CameraClearFlags::SolidColor);
+        cam->backgroundColor = Color::White();
+        auto lit = Solid({0.3f, 0.5f, 0.8f});
+        Shape("Lit", PrimitiveMesh::Sphere, {0, 0, 0}, Vector3(1.5f),
+              whiteTexture ? textured(lit, "white") : lit);
+        Shape("Green", PrimitiveMesh::Cube, {-2, 1, 0}, Vector3(0.6f),
+              textured(Unlit(Color::White(), MaterialRenderMode::Opaque), "green"));
+        Shape("Red", PrimitiveMesh::Cube, {2, 1, 0}, Vector3(0.6f),
+              Unlit({1, 0, 0, 1}, MaterialRenderMode::Opaque));
+        world.GetSystem<gl::SceneRenderer>();
+        world.Run(1);
+        const gl::Bitmap img = context.ReadPixels();
+        litCentre[whiteTexture ? 1 : 0] = At(img, kWidth / 2, kHeight / 2);
+        const Rgba green = At(img, kWidth / 2 - 96, kHeight / 2 + 48);
+        const Rgba red = At(img, kWidth / 2 + 96, kHeight / 2 + 48);
+        EXPECT_EQ(green.r, 0);
+        EXPECT_EQ(green.g, 255);
+        EXPECT_EQ(green.b, 0);
+        EXPECT_EQ(red.r, 255);
+        EXPECT_EQ(red.g, 0);
+        EXPECT_EQ(red.b, 0);
+    }
+    EXPECT_EQ(litCentre[0].r, litCentre[1].r);
+    EXPECT_EQ(litCentre[0].g, litCentre[1].g);
+    EXPECT_EQ(litCentre[0].b, litCentre[1].b);
+    EXPECT_LT(litCentre[0].r, 250);  // lit, not the background
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
