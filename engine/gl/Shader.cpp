@@ -41,9 +41,11 @@ GLuint Compile(GLenum kind, const std::string& source, std::string_view name, st
 std::string ShaderPrelude() {
     // Shadow samplers have no default precision in either stage of GLSL ES; the vertex stage
     // reads the shadow map too (distant bodies look their shadow up once a part).
+    // LINEAR marks inputs that may be interpolated without perspective (GLSL ES has no such
+    // qualifier: there they are interpolated as usual, which gives the same values).
     if (LiveContextIsEs())
-        return "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
-    return "#version 330 core\n";
+        return "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n#define LINEAR\n";
+    return "#version 330 core\n#define LINEAR noperspective\n";
 }
 
 ShaderProgram::~ShaderProgram() {

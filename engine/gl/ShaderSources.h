@@ -281,6 +281,8 @@ namespace engine::gl::shaders {
 // nearest depth instead of writing each pixel's (a shader that writes depth runs on every pixel
 // before the depth test can reject it) and which take one shadow look-up a part; and with
 // SHADOW_PASS (depth only, pushed a little away from the light) for the shadow map.
+// Every corner's w is 1, so the inputs that vary are declared LINEAR: interpolated without the
+// perspective division, which changes no value and spares the rasteriser a step per pixel.
 inline constexpr const char* kBodyVertex = R"(
 layout(location = 0) in vec2 aNdc;
 layout(location = 1) in vec3 iSun;
@@ -291,20 +293,20 @@ layout(location = 5) in vec4 iColor;
 layout(location = 6) in vec4 iParams;
 layout(location = 7) in float iDepth;
 uniform mat4 uInvViewProj;
-out vec3 vLo;
-out vec3 vLd;
-out vec4 vClip;
+LINEAR out vec3 vLo;
+LINEAR out vec3 vLd;
+LINEAR out vec4 vClip;
 #ifndef SHADOW_PASS
 uniform mat4 uLightViewProj;
-out vec3 vDir;
+LINEAR out vec3 vDir;
 #ifdef FAR_BODY
 uniform float uShadowStrength;
 uniform vec4 uShadowRect;
 uniform sampler2DShadow uShadowMap;
 flat out float vSun;
 #else
-out vec3 vShadowA;
-out vec3 vShadowB;
+LINEAR out vec3 vShadowA;
+LINEAR out vec3 vShadowB;
 #endif
 flat out vec3 vN0;
 flat out vec3 vN1;
@@ -352,17 +354,17 @@ void main() {
 )";
 
 inline constexpr const char* kBodyFragment = R"(
-in vec3 vLo;
-in vec3 vLd;
-in vec4 vClip;
+LINEAR in vec3 vLo;
+LINEAR in vec3 vLd;
+LINEAR in vec4 vClip;
 uniform float uDepthBias;
 #ifndef SHADOW_PASS
-in vec3 vDir;
+LINEAR in vec3 vDir;
 #ifdef FAR_BODY
 flat in float vSun;
 #else
-in vec3 vShadowA;
-in vec3 vShadowB;
+LINEAR in vec3 vShadowA;
+LINEAR in vec3 vShadowB;
 #endif
 flat in vec3 vN0;
 flat in vec3 vN1;
