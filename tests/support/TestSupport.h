@@ -16,6 +16,8 @@ inline constexpr std::chrono::milliseconds kPatience{60'000};
 std::string SourcePath(const std::string& relative);
 /// A fresh, empty directory under the system's temporary folder, removed at process exit.
 std::string TempDir(const std::string& tag);
+/// A file's bytes as they are on disk; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
 /// Expects two vectors to agree component by component within eps.
 inline void ExpectNear(const engine::Vector3& a, const engine::Vector3& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, eps);

@@ -19,6 +19,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/crowd/Player.h"
 #include "game/crowd/Splash.h"
+#include "support/Pixels.h"
 
 using namespace crowdtest;
 using engine::Vector3;
@@ -96,14 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Crowds, SplashColours,
                                            Worn{"Red", {0.9f, 0.15f, 0.1f, 1}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb At(const engine::gl::Bitmap& img, int x, int yFromBottom) {
-    const std::uint8_t* p =
-        &img.rgba[(static_cast<std::size_t>(img.height - 1 - yFromBottom) * img.width + x) * 4];
-    return {p[0], p[1], p[2]};
-}
+using testsupport::Rgb;
 int Diff(const Rgb& a, const Rgb& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
@@ -155,9 +149,11 @@ TEST_F(SplashTest, OnScreenTheBlotIsRoundAndSoftInTheUnitsColourAndFadesToTheFlo
     Frame(static_cast<int>(blot->GetFade() * 0.5f * 60) + 4);
     // The floor as it is once the blot has gone, pixel for pixel.
     const engine::gl::Bitmap bare = draw("splash-gone.png");
-    const auto middle = [&](const engine::gl::Bitmap& img) { return At(img, int(c.x), int(c.y)); };
+    const auto middle = [&](const engine::gl::Bitmap& img) {
+        return testsupport::PixelAt(img, int(c.x), int(c.y));
+    };
     const auto painted = [&](const engine::gl::Bitmap& img, int x, int y) {
-        return Diff(At(img, x, y), At(bare, x, y));
+        return Diff(testsupport::PixelAt(img, x, y), testsupport::PixelAt(bare, x, y));
     };
 
     // The middle wears the unit's colour.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "FlowFixtures.h"
+#include "ScreenFixtures.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
 #include "engine/gl/Bitmap.h"
@@ -26,62 +26,13 @@ constexpr const char* kFirstScene = R"({"objects": [
     {"id": "system", "prefab": "prefabs/System.json", "name": "System"},
     {"name": "FirstScene", "components": [{"type": "FirstScene"}]}]})";
 
-constexpr const char* kLevel = R"(
-    {"prefab": "prefabs/LevelUi.json", "name": "LevelUi"},
-    {"name": "Main Camera", "position": [0, 5, -7], "rotation": [30, 0, 0],
-     "components": [{"type": "engine::Camera", "fields": {"isMainCamera": true}}]},
-    {"name": "Directional Light", "rotation": [50, -30, 0]},
-    {"name": "Track", "position": [0, -0.05, 48], "scale": [6, 0.1, 110],
-     "components": [{"type": "engine::MeshFilter", "fields": {"mesh": "Cube"}},
-                    {"type": "engine::MeshRenderer", "fields": {"material": "Track"}}]},
-    {"id": "crowd", "prefab": "prefabs/Crowd.json", "name": "Crowd"})";
-
-struct Rgb {
-    int r, g, b;
-};
-
-class ScreenFlowTest : public FlowTest {
+class ScreenFlowTest : public ScreenTest {
   protected:
     void SetUp() override {
         if (!context.Create(width, height))
             GTEST_SKIP() << "no offscreen GL context on this machine: " << context.Error();
     }
-    void TearDown() override {
-        if (world)
-            world->GetSystem<engine::gl::SceneRenderer>().ReleaseGl();
-        world.reset();
-    }
-    engine::GameObject* Object(const std::string& path) const {
-        engine::Transform* t = world->Find("LevelUi")->GetTransform()->Find(path);
-        EXPECT_NE(t, nullptr) << path;
-        return t ? t->GetGameObject() : nullptr;
-    }
-    Rect ScreenRect(const std::string& path) const {
-        return Object(path)->GetComponent<engine::RectTransform>()->GetScreenRect();
-    }
-    std::string Label(const std::string& path) const {
-        return Object(path)->GetComponentInChildren<engine::Text>(true)->GetText();
-    }
-    void Tap(Vector2 p) {
-        input->Press(p);
-        Frame();
-        input->Release();
-        Frame();
-    }
     /// Share of the pixels inside a screen rectangle (pixels, origin bottom left) that match.
-    double Share(const engine::gl::Bitmap& img, const Rect& r, const std::function<bool(Rgb)>& match) const {
-        int in = 0, hit = 0;
-        for (int y = static_cast<int>(r.y) + 1; y < static_cast<int>(r.y + r.height) - 1; ++y)
-            for (int x = static_cast<int>(r.x) + 1; x < static_cast<int>(r.x + r.width) - 1; ++x) {
-                if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-                    continue;
-                const std::uint8_t* p =
-                    &img.rgba[(static_cast<std::size_t>(img.height - 1 - y) * img.width + x) * 4];
-                ++in;
-                hit += match({p[0], p[1], p[2]});
-            }
-        return in ? static_cast<double>(hit) / in : 0;
-    }
     /// The pixels of a screen rectangle, to compare two frames.
     std::vector<std::uint8_t> Patch(const engine::gl::Bitmap& img, const Rect& r) const {
         std::vector<std::uint8_t> out;
@@ -99,7 +50,6 @@ class ScreenFlowTest : public FlowTest {
             context.WritePng(std::string(dir) + "/" + name + ".png");
     }
 
-    engine::gl::OffscreenContext context;
     int width = 360, height = 640;
 };
 
@@ -117,7 +67,7 @@ bool Gold(Rgb c) {
 }
 
 TEST_F(ScreenFlowTest, StartRunPanelNextAndTheNextLevelWithItsNumberAndMoney) {
-    const std::string level = ServicesScene(kLevel);
+    const std::string level = ServicesScene(kScreenLevel);
     MakeWorld({kFirstScene, level, level});
     world->GetSystem<engine::gl::SceneRenderer>();
     Enter(0);
@@ -187,7 +137,7 @@ bool Orange(Rgb c) {
 }
 
 TEST_F(LandscapeFlowTest, SettingsOverTheRunAndTheFailPanel) {
-    MakeWorld({ServicesScene(), ServicesScene(kLevel)});
+    MakeWorld({ServicesScene(), ServicesScene(kScreenLevel)});
     world->GetSystem<engine::gl::SceneRenderer>();
     Enter(1);
     Frame(2);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "FlowFixtures.h"
+#include "ScreenFixtures.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
 #include "engine/gl/Bitmap.h"
@@ -31,20 +31,6 @@ namespace {
 using engine::Rect;
 using engine::Vector2;
 
-constexpr const char* kLevel = R"(
-    {"prefab": "prefabs/LevelUi.json", "name": "LevelUi"},
-    {"name": "Main Camera", "position": [0, 5, -7], "rotation": [30, 0, 0],
-     "components": [{"type": "engine::Camera", "fields": {"isMainCamera": true}}]},
-    {"name": "Directional Light", "rotation": [50, -30, 0]},
-    {"name": "Track", "position": [0, -0.05, 48], "scale": [6, 0.1, 110],
-     "components": [{"type": "engine::MeshFilter", "fields": {"mesh": "Cube"}},
-                    {"type": "engine::MeshRenderer", "fields": {"material": "Track"}}]},
-    {"id": "crowd", "prefab": "prefabs/Crowd.json", "name": "Crowd"})";
-
-struct Rgb {
-    int r, g, b;
-};
-
 struct Starts {
     int count = 0;
     void On(const StartMenu::OnStartLevel&) { ++count; }
@@ -59,22 +45,20 @@ void PrintTo(const Window& w, std::ostream* os) {
     *os << w.name << " " << w.width << "x" << w.height;
 }
 
-class ShopScreenTest : public FlowTest, public ::testing::WithParamInterface<Window> {
+class ShopScreenTest : public ScreenTest, public ::testing::WithParamInterface<Window> {
   protected:
     void SetUp() override {
         if (!context.Create(GetParam().width, GetParam().height))
             GTEST_SKIP() << "no offscreen GL context on this machine: " << context.Error();
     }
     void TearDown() override {
-        if (world)
-            world->GetSystem<engine::gl::SceneRenderer>().ReleaseGl();
-        world.reset();
+        ScreenTest::TearDown();
         ShopSystem::CloseRun();
         UnitSkin::Reset();
     }
     void Open(int money) {
         engine::Prefs::SetInt("PlayerMoney", money);
-        MakeWorld({ServicesScene(), ServicesScene(kLevel), ServicesScene(kLevel)});
+        MakeWorld({ServicesScene(), ServicesScene(kScreenLevel), ServicesScene(kScreenLevel)});
         world->GetSystem<engine::gl::SceneRenderer>();
         Enter(1);
         MonoDI::Instance()->GetSignalBus().Sub(&starts, &Starts::On);
@@ -82,44 +66,13 @@ class ShopScreenTest : public FlowTest, public ::testing::WithParamInterface<Win
         shop = Find<ShopView>();
         ASSERT_NE(shop, nullptr);
     }
-    engine::GameObject* Object(const std::string& path) const {
-        engine::Transform* t = world->Find("LevelUi")->GetTransform()->Find(path);
-        EXPECT_NE(t, nullptr) << path;
-        return t ? t->GetGameObject() : nullptr;
-    }
-    Rect ScreenRect(const std::string& path) const {
-        return Object(path)->GetComponent<engine::RectTransform>()->GetScreenRect();
-    }
-    std::string Label(const std::string& path) const {
-        return Object(path)->GetComponentInChildren<engine::Text>(true)->GetText();
-    }
-    void Tap(Vector2 p) {
-        input->Press(p);
-        Frame();
-        input->Release();
-        Frame();
-    }
     void TapOn(const std::string& path) { Tap(ScreenRect(path).Center()); }
-    double Share(const engine::gl::Bitmap& img, const Rect& r, const std::function<bool(Rgb)>& match) const {
-        int in = 0, hit = 0;
-        for (int y = static_cast<int>(r.y) + 1; y < static_cast<int>(r.y + r.height) - 1; ++y)
-            for (int x = static_cast<int>(r.x) + 1; x < static_cast<int>(r.x + r.width) - 1; ++x) {
-                if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-                    continue;
-                const std::uint8_t* p =
-                    &img.rgba[(static_cast<std::size_t>(img.height - 1 - y) * img.width + x) * 4];
-                ++in;
-                hit += match({p[0], p[1], p[2]});
-            }
-        return in ? static_cast<double>(hit) / in : 0;
-    }
     void Keep(const std::string& name) {
         if (const char* dir = std::getenv("SWL_SCREENSHOT_DIR"))
             context.WritePng(std::string(dir) + "/" + GetParam().name + "-" + name + ".png");
     }
     int Money() const { return engine::Prefs::GetInt("PlayerMoney", 0); }
 
-    engine::gl::OffscreenContext context;
     ShopView* shop = nullptr;
     Starts starts;
 };

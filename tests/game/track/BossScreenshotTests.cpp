@@ -38,6 +38,7 @@
 #include "game/framework/SignalBus.h"
 #include "game/sim/AutoPilot.h"
 #include "game/track/Mutant.h"
+#include "support/Pixels.h"
 
 namespace {
 
@@ -45,15 +46,7 @@ using engine::Vector3;
 
 constexpr int kWidth = 270, kHeight = 480;  // a phone held upright
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const engine::gl::Bitmap& img, int x, int yFromBottom) {
-    const std::uint8_t* p =
-        &img.rgba[(static_cast<std::size_t>(img.height - 1 - yFromBottom) * img.width + x) * 4];
-    return {p[0], p[1], p[2]};
-}
+using testsupport::Rgb;
 
 /// A lit or shaded pixel of a material's colour: its tint points the same way as the colour's.
 bool SameHue(const Rgb& p, const engine::Color& c) {
@@ -71,7 +64,7 @@ int CountIn(const engine::gl::Bitmap& img, float x0, float y0, float x1, float y
     int n = 0;
     for (int y = std::max(0, int(y0)); y < std::min(img.height, int(std::ceil(y1))); ++y)
         for (int x = std::max(0, int(x0)); x < std::min(img.width, int(std::ceil(x1))); ++x)
-            if (match(At(img, x, y)))
+            if (match(testsupport::PixelAt(img, x, y)))
                 ++n;
     return n;
 }

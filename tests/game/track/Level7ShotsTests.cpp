@@ -30,6 +30,7 @@
 #include "game/track/EnemyPlatform.h"
 #include "game/track/InfoEnemy.h"
 #include "game/track/InfoUnits.h"
+#include "support/Pixels.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -43,27 +44,9 @@ int HandMadeLevel(const engine::World& world) {
 
 constexpr int kW = 360, kH = 640;
 
-struct Rgba {
-    int r, g, b;
-};
-
-using Match = std::function<bool(const Rgba&)>;
-
-/// Pixels that match inside a screen rectangle (pixels, origin bottom left).
-int CountIn(const engine::gl::Bitmap& img, engine::Rect r, const Match& match) {
-    int n = 0;
-    const int x0 = std::max(0, static_cast<int>(r.x)),
-              x1 = std::min(img.width, static_cast<int>(r.x + r.width));
-    const int y0 = std::max(0, static_cast<int>(r.y)),
-              y1 = std::min(img.height, static_cast<int>(r.y + r.height));
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const std::uint8_t* p =
-                &img.rgba[(static_cast<std::size_t>(img.height - 1 - y) * img.width + x) * 4];
-            n += match({p[0], p[1], p[2]}) ? 1 : 0;
-        }
-    return n;
-}
+using testsupport::CountIn;
+using testsupport::Rgb;
+using Match = std::function<bool(Rgb)>;
 
 engine::Rect Around(const engine::Camera& cam, const engine::Vector3& world, float half) {
     const engine::Vector3 p = cam.WorldToScreenPoint(world);
@@ -77,11 +60,11 @@ engine::Rect LabelRect(const engine::Component& info, const engine::Camera& cam)
     return rect ? rect->GetScreenRect(&cam) : engine::Rect{};
 }
 
-const Match kEnemyRed = [](const Rgba& c) { return c.r > 120 && c.g < 70 && c.b < 70; };
-const Match kEnemyLabel = [](const Rgba& c) { return c.r > 200 && c.g > 60 && c.g < 140 && c.b < 140; };
-const Match kCrowdLabel = [](const Rgba& c) { return c.b > 200 && c.g > 150 && c.r > 100 && c.r < 190; };
-const Match kCoinGold = [](const Rgba& c) { return c.r > 170 && c.g > 120 && c.b < 80; };
-const Match kRoad = [](const Rgba& c) {
+const Match kEnemyRed = [](const Rgb& c) { return c.r > 120 && c.g < 70 && c.b < 70; };
+const Match kEnemyLabel = [](const Rgb& c) { return c.r > 200 && c.g > 60 && c.g < 140 && c.b < 140; };
+const Match kCrowdLabel = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r > 100 && c.r < 190; };
+const Match kCoinGold = [](const Rgb& c) { return c.r > 170 && c.g > 120 && c.b < 80; };
+const Match kRoad = [](const Rgb& c) {
     return std::abs(c.r - c.g) < 25 && std::abs(c.g - c.b) < 30 && c.r > 90 && c.b > 100;
 };
 
@@ -200,7 +183,7 @@ TEST_F(Level7Shots, ThePlatformTheCoinsTheJumpAndTheBend) {
         EXPECT_GT(CountIn(img, Around(*cam, body, 10), kCoinGold), 20) << "the crowd flies";
         const engine::Vector3 pit = engine::Vector3(0, 0, body.z - 1.5f);
         EXPECT_GT(CountIn(img, Around(*cam, pit, 10),
-                          [](const Rgba& c) { return c.r < 40 && c.g < 40 && c.b < 50; }),
+                          [](const Rgb& c) { return c.r < 40 && c.g < 40 && c.b < 50; }),
                   200)
             << "the drop zone lies under the crowd";
     }

@@ -12,6 +12,7 @@
 #include "engine/gl/SceneRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/ui/MoneyText.h"
+#include "support/Pixels.h"
 #include "support/TestSupport.h"
 
 namespace uitest {
@@ -34,22 +35,7 @@ TEST(MoneyTextFormat, DigitsBelowTheLimitTheShortFormWithoutTheDollarFromIt) {
     EXPECT_NE(lowest.find('B'), std::string::npos) << lowest;
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-int Count(const engine::gl::Bitmap& img, const engine::Rect& r, const std::function<bool(Rgb)>& match) {
-    int n = 0;
-    for (int y = std::max(0, static_cast<int>(r.y));
-         y < std::min(img.height, static_cast<int>(r.y + r.height)); ++y)
-        for (int x = std::max(0, static_cast<int>(r.x));
-             x < std::min(img.width, static_cast<int>(r.x + r.width)); ++x) {
-            const std::uint8_t* p =
-                &img.rgba[(static_cast<std::size_t>(img.height - 1 - y) * img.width + x) * 4];
-            n += match({p[0], p[1], p[2]});
-        }
-    return n;
-}
+using testsupport::Rgb;
 
 bool White(Rgb c) {
     return c.r > 225 && c.g > 225 && c.b > 225;
@@ -77,12 +63,12 @@ TEST_F(HudMoney, AnyAmountStaysInsideItsBoxClearOfTheCoinAndTheCaption) {
             const engine::Rect box = ScreenRect("Hud/Money/MoneyPanel/Amount");
             const engine::Rect panel = ScreenRect("Hud/Money/MoneyPanel");
             const engine::Rect coin = ScreenRect("Hud/Money/MoneyPanel/Coin");
-            const int inBox = Count(img, box, White);
+            const int inBox = testsupport::CountIn(img, box, White);
             EXPECT_GT(inBox, 40) << "the amount is drawn";
             // White letters on the panel outside the box (over the coin, at the panel's rounded
             // left end) are letters that ran out of it.
-            EXPECT_LE(Count(img, panel, White) - inBox, 3) << "letters out of the box";
-            EXPECT_EQ(Count(img, coin, White), 0) << "letters over the coin";
+            EXPECT_LE(testsupport::CountIn(img, panel, White) - inBox, 3) << "letters out of the box";
+            EXPECT_EQ(testsupport::CountIn(img, coin, White), 0) << "letters over the coin";
             const engine::Rect caption = ScreenRect("Hud/LevelCaption");
             EXPECT_GE(panel.x, caption.x + caption.width) << "the panel clear of the level caption";
             EXPECT_EQ(Label("Hud/Money/MoneyPanel/Amount"), MoneyText::Format(amount, 7));

@@ -21,28 +21,13 @@
 #include "game/track/RootBonus.h"
 #include "game/ui/CrowdLevelView.h"
 #include "game/ui/SettingsHandler.h"
+#include "support/Pixels.h"
 
 namespace uitest {
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-int Count(const engine::gl::Bitmap& img, const engine::Rect& r, const std::function<bool(Rgb)>& match) {
-    int n = 0;
-    const int x0 = std::max(0, static_cast<int>(r.x)),
-              x1 = std::min(img.width, static_cast<int>(r.x + r.width));
-    const int y0 = std::max(0, static_cast<int>(r.y)),
-              y1 = std::min(img.height, static_cast<int>(r.y + r.height));
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const std::uint8_t* p =
-                &img.rgba[(static_cast<std::size_t>(img.height - 1 - y) * img.width + x) * 4];
-            n += match({p[0], p[1], p[2]});
-        }
-    return n;
-}
+using testsupport::CountIn;
+using testsupport::Rgb;
 
 bool White(Rgb c) {
     return c.r > 225 && c.g > 225 && c.b > 225;
@@ -121,7 +106,7 @@ TEST_P(Screens, TheOpeningShowsTheGateGroupAheadBelowTheHud) {
         EXPECT_LE(r.y + r.height, hud) << "a gate's label under the HUD";
         EXPECT_GE(r.x, 0);
         EXPECT_LE(r.x + r.width, GetParam().w);
-        EXPECT_GT(Count(img, r, White), 30) << "the label " << text->GetText() << " is drawn";
+        EXPECT_GT(CountIn(img, r, White), 30) << "the label " << text->GetText() << " is drawn";
     }
 }
 
@@ -134,12 +119,12 @@ TEST_P(Screens, ALevelUpShowsItsTextOverTheCrowd) {
     ASSERT_TRUE(view->PopupShown());
     const engine::gl::Bitmap img = Picture("level-up");
     const engine::Rect popup = ScreenRect("Hud/CrowdLevel/LevelUp");
-    EXPECT_GT(Count(img, popup, Gold), 300) << "the gold text";
+    EXPECT_GT(CountIn(img, popup, Gold), 300) << "the gold text";
     EXPECT_LT(popup.y + popup.height, HudBottom() + popup.height * 0.5f)
         << "the text is not lost under the HUD";
     // The bar on the HUD: its gold fill and its count.
-    EXPECT_GT(Count(img, ScreenRect("Hud/CrowdLevel/CoinBar/Coin"), Gold), 100);
-    EXPECT_GT(Count(img, ScreenRect("Hud/CrowdLevel/CoinBar/Count"), Light), 20);
+    EXPECT_GT(CountIn(img, ScreenRect("Hud/CrowdLevel/CoinBar/Coin"), Gold), 100);
+    EXPECT_GT(CountIn(img, ScreenRect("Hud/CrowdLevel/CoinBar/Count"), Light), 20);
 }
 
 TEST_P(Screens, TheSettingsPanelStandsOverARunThatDoesNotMove) {
@@ -157,7 +142,8 @@ TEST_P(Screens, TheSettingsPanelStandsOverARunThatDoesNotMove) {
         changed += first.rgba[i] != later.rgba[i];
     EXPECT_EQ(changed, 0u) << "something moved under the open panel";
     const engine::Rect panel = ScreenRect("Settings/SettingsPanel");
-    EXPECT_GT(Count(first, panel, White), static_cast<int>(panel.width * panel.height * 0.3f)) << "the panel";
+    EXPECT_GT(CountIn(first, panel, White), static_cast<int>(panel.width * panel.height * 0.3f))
+        << "the panel";
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, Screens, ::testing::Values(Size{720, 1280}, Size{1280, 720}),
