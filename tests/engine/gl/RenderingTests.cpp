@@ -13,6 +13,7 @@
 #include "engine/gl/Gl.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "support/TestSupport.h"
 #include "support/UnitBody.h"
 
 namespace gltest {
@@ -510,7 +511,8 @@ TEST_F(GlTest, TheSkyFillsTheViewOnEveryFrame) {
 // Textured and plain meshes draw with different programs, switched between batches of one frame:
 // a white texture leaves a lit surface as it is without one, and a coloured one tints it.
 TEST_F(GlTest, TexturedAndPlainMeshesShareOneFrame) {
-    const std::filesystem::path root = std::filesystem::path(testing::TempDir()) / "gl_textured_meshes";
+    // A folder of this process's own: runs of the suite side by side must not share the textures.
+    const std::filesystem::path root = testsupport::TempDir("gl-textured-meshes");
     std::filesystem::create_directories(root / "textures");
     auto writeTexture = [&](const char* name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         gl::Bitmap img;
