@@ -210,10 +210,14 @@ test('the bot plays level 1 to its end, and the picture shows track, crowd and H
     await waitForLog(page, log, /^scene 1 loaded: Level1/);
     assert.equal(await page.locator('#error').isHidden(), true, 'the page shows an error');
     assert.equal(await page.locator('#loading').isHidden(), true, 'the loading bar stays up');
-    // The level's first frames: the camera has settled behind the crowd.
-    await waitFrames(page, 120);
-
+    // The picture at a place on the road rather than after a number of frames: a slow machine's
+    // frames are long ones, so after a fixed count the crowd would stand further on, past gates
+    // that change its size. The game is held while the picture is taken.
+    await hold(page);
+    const start = await crowd(page);
+    await stepUntil(page, (s) => s.track[2] - start.track[2] > 6, 3600, 'the crowd did not run 6 m down the road');
     const seen = await look(page);
+    await page.evaluate(() => Module.resumeMainLoop());
     t.diagnostic(`picture: ${(100 * seen.track).toFixed(1)}% track, ${(100 * seen.units).toFixed(2)}% crowd, ` +
                  `${(100 * seen.hud).toFixed(2)}% HUD captions in the top band`);
     assert.ok(seen.track > 0.15, `too little track in the picture (${(100 * seen.track).toFixed(1)}%)`);
