@@ -109,14 +109,18 @@ def main():
     # llvmpipe's default threads, then two (a machine of two cores).
     for label, threads in (("", {}), (", 2 threads", {"LP_NUM_THREADS": "2"})):
         soft = {"LIBGL_ALWAYS_SOFTWARE": "1", **threads}
-        # The crowd and the cubes drawn in turns in one loop: the median of the pairs' ratios.
+        # The crowd and its baselines drawn in turns in one loop: the median of the rounds' ratios.
         out = subprocess.run([f"{b}/bench/gl/bench_gl", "--benchmark_filter=CrowdAgainstCubes/1000",
                               f"--benchmark_repetitions={a.repetitions}", "--benchmark_format=json"],
                              check=True, capture_output=True, text=True, env={**os.environ, **soft}).stdout
-        pairs = sorted((b2["ratio"], b2["crowd_ms"], b2["cubes_ms"]) for b2 in json.loads(out)["benchmarks"]
-                       if b2.get("run_type") == "iteration")
-        ratio, track, cubes = pairs[len(pairs) // 2]
-        rows.append((f"render 1,000 units / instanced cubes{label}", ratio, 3.0, f"{track:.2f} / {cubes:.2f} ms"))
+        runs = [b2 for b2 in json.loads(out)["benchmarks"] if b2.get("run_type") == "iteration"]
+        # Against the same track's frame with the cubes in the crowd's place, and against the
+        # cubes alone on a cleared screen (a frame without the road and sky the crowd's has).
+        for key, base, what in (("ratio_on_track", "track_cubes_ms", "the same track with cubes"),
+                                ("ratio", "cubes_ms", "instanced cubes alone")):
+            r = sorted(runs, key=lambda b2: b2[key])[len(runs) // 2]
+            rows.append((f"render 1,000 units / {what}{label}", r[key], 3.0,
+                         f"{r['crowd_ms']:.2f} / {r[base]:.2f} ms (bare track {r['track_ms']:.2f} ms)"))
 
         m = run(f"{b}/bench/gl/frame/bench_game_frame", "BM_Level1WholeFrame/300/", a.repetitions, soft, pin=False)
         frame = first(m, "BM_Level1WholeFrame/300")[0]

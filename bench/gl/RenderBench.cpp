@@ -1,7 +1,7 @@
 // Frame time of the GL renderer on the machine's GL (Mesa's llvmpipe without a GPU; run with
 // LIBGL_ALWAYS_SOFTWARE=1 to force it) at 1280x720: a track with a crowd of running units of
-// thirteen bones each, against the bare baseline of the same number of instanced cubes (one per
-// bone, flat shaded, no shadows) drawn in the same run.
+// thirteen bones each, against baselines of the same number of instanced cubes (flat shaded, no
+// shadows) drawn in the same run: on their own, and in the same track's frame in the crowd's place.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,6 +36,8 @@ double ThreadSeconds() {
 }
 
 constexpr int kWidth = 1280, kHeight = 720;
+// The units' layer, which a camera's culling mask leaves out to draw the track without them.
+constexpr int kCrowdLayer = 8;
 
 gl::OffscreenContext* Context() {
     static gl::OffscreenContext* ctx = [] {
@@ -92,6 +94,7 @@ std::unique_ptr<Track> MakeTrack(int count) {
     const float spacing = 0.45f;
     for (int i = 0; i < count; ++i) {
         GameObject* u = GameObject::Create("Unit");
+        u->SetLayer(kCrowdLayer);
         const int row = i / perRow, col = i % perRow;
         u->GetTransform()->SetPosition({(col - perRow * 0.5f) * spacing, 0, 12.0f - row * spacing});
         u->GetTransform()->SetLocalScale(Vector3(0.6f));
@@ -223,10 +226,13 @@ void BM_BaselineCubes(benchmark::State& state) {
     renderer.ReleaseGl();
 }
 
-// The crowd's frame and the baseline's cubes of the same crowd, drawn in turns in one loop: a
-// machine whose speed drifts over seconds (a shared host) shifts both figures of a pair alike, so
-// the median of the pairs' ratios holds still where the ratio of two separate runs' medians does
-// not. Reports the crowd's frame as the time, the cubes' as cubes_ms and the median ratio.
+// The crowd's frame and two baselines of the same crowd's cubes, drawn in turns in one loop: a
+// machine whose speed drifts over seconds (a shared host) shifts every figure of a round alike, so
+// the median of the rounds' ratios holds still where the ratio of separate runs' medians does not.
+// The baselines: the cubes alone on a cleared screen (cubes_ms), and the same track's frame (road,
+// sky, the renderer's passes) with the cubes in the crowd's place (track_cubes_ms): the work the
+// game's frame does whatever its crowd looks like. track_ms is that frame without anything in the
+// crowd's place. Reports the crowd's frame as the time and the median ratios against both.
 void BM_CrowdAgainstCubes(benchmark::State& state) {
     gl::OffscreenContext* ctx = nullptr;
     auto track = BenchTrack(state, ctx);
@@ -240,44 +246,70 @@ void BM_CrowdAgainstCubes(benchmark::State& state) {
             UnitCube(u, cubes);
     };
     const Matrix4 vp = track->camera->ViewProjectionMatrix();
+    const int allLayers = track->camera->cullingMask;
+    const int withoutCrowd = allLayers & ~(1 << kCrowdLayer);
+    enum Pass { kCrowd, kCubes, kTrackCubes, kTrack, kPasses };
+    auto draw = [&](int pass) {
+        switch (pass) {
+            case kCrowd:
+                renderer.OnRender();
+                break;
+            case kCubes:
+                renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()));
+                break;
+            default:
+                track->camera->cullingMask = withoutCrowd;
+                renderer.OnRender();
+                track->camera->cullingMask = allLayers;
+                if (pass == kTrackCubes)
+                    renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()), false);
+                break;
+        }
+        ctx->Finish();
+    };
     float time = 0;
     Pose(*track, time);
     gather();
-    renderer.OnRender();  // builds programs and meshes outside the timing
-    renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()));
-    ctx->Finish();
+    for (int pass = kPasses - 1; pass >= 0; --pass) {
+        draw(pass);  // builds programs and meshes outside the timing
+        if (pass == kTrack && renderer.LastFrame().bodies != 0) {
+            state.SkipWithError("the culling mask left the crowd in the track's frame");
+            return;
+        }
+    }
     using Clock = std::chrono::steady_clock;
-    auto ms = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::milli>(b - a).count();
-    };
-    std::vector<double> ratios, crowdMs, cubesMs;
+    std::vector<double> ratios, trackRatios, ms[kPasses];
+    std::size_t round = 0;
     for (auto _ : state) {
         time += 1.0f / 60.0f;
         Pose(*track, time);
         gather();
-        // Which of the two goes first alternates, so that neither always follows the other.
-        const bool cubesFirst = ratios.size() % 2 == 0;
-        double crowd = 0, base = 0;
-        for (int k = 0; k < 2; ++k) {
+        // The passes take turns at going first, so that none always follows another.
+        double took[kPasses] = {};
+        for (int k = 0; k < kPasses; ++k) {
+            const int pass = static_cast<int>((round + static_cast<std::size_t>(k)) % kPasses);
             const auto start = Clock::now();
-            if ((k == 0) == cubesFirst) {
-                renderer.DrawBaselineCubes(vp, cubes.data(), static_cast<int>(cubes.size()));
-                ctx->Finish();
-                base = ms(start, Clock::now());
-            } else {
-                renderer.OnRender();
-                ctx->Finish();
-                crowd = ms(start, Clock::now());
-            }
+            draw(pass);
+            took[pass] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
-        state.SetIterationTime(crowd * 1e-3);
-        ratios.push_back(crowd / std::max(base, 1e-6));
-        crowdMs.push_back(crowd);
-        cubesMs.push_back(base);
+        ++round;
+        state.SetIterationTime(took[kCrowd] * 1e-3);
+        ratios.push_back(took[kCrowd] / std::max(took[kCubes], 1e-6));
+        trackRatios.push_back(took[kCrowd] / std::max(took[kTrackCubes], 1e-6));
+        for (int pass = 0; pass < kPasses; ++pass)
+            ms[pass].push_back(took[pass]);
     }
     state.counters["ratio"] = bench::Median(ratios);
-    state.counters["crowd_ms"] = bench::Median(crowdMs);
-    state.counters["cubes_ms"] = bench::Median(cubesMs);
+    state.counters["ratio_on_track"] = bench::Median(trackRatios);
+    state.counters["crowd_ms"] = bench::Median(ms[kCrowd]);
+    state.counters["cubes_ms"] = bench::Median(ms[kCubes]);
+    state.counters["track_cubes_ms"] = bench::Median(ms[kTrackCubes]);
+    state.counters["track_ms"] = bench::Median(ms[kTrack]);
+    // SWL_BENCH_PNG=prefix keeps the baseline on the track to look at, as prefix<units>-cubes.png.
+    if (const char* png = std::getenv("SWL_BENCH_PNG")) {
+        draw(kTrackCubes);
+        ctx->WritePng(std::string(png) + std::to_string(state.range(0)) + "-cubes.png");
+    }
     renderer.ReleaseGl();
 }
 

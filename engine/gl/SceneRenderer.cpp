@@ -1556,7 +1556,8 @@ void SceneRenderer::OnRender() {
     glUseProgram(0);
 }
 
-void SceneRenderer::DrawBaselineCubes(const Matrix4& viewProjection, const Matrix4* models, int count) {
+void SceneRenderer::DrawBaselineCubes(const Matrix4& viewProjection, const Matrix4* models, int count,
+                                      bool clear) {
     stats_ = {};
     const std::uint64_t ctx = LiveContextId();
     if (ctx == 0 || count < 0)
@@ -1579,8 +1580,11 @@ void SceneRenderer::DrawBaselineCubes(const Matrix4& viewProjection, const Matri
     glDisable(GL_BLEND);
     glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
-    glClearColor(0.2f, 0.3f, 0.45f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_STENCIL_TEST);
+    if (clear) {
+        glClearColor(0.2f, 0.3f, 0.45f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glUseProgram(im.flat.Id());
     glUniformMatrix4fv(im.flatViewProj, 1, GL_FALSE, &viewProjection[0][0]);
     im.DrawMesh(MeshIndex(PrimitiveType::Cube, 0), 0, static_cast<std::size_t>(count), stats_);

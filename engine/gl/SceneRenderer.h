@@ -87,8 +87,10 @@ class SceneRenderer : public EngineSystem {
     void ReleaseGl();
 
     /// Draws n instanced unit cubes with the flat unlit program and nothing else, into the bound
-    /// framebuffer: the bare baseline the benchmark compares the scene with.
-    void DrawBaselineCubes(const Matrix4& viewProjection, const Matrix4* models, int count);
+    /// framebuffer: the bare baseline the benchmark compares the scene with. Without the clear
+    /// they go over (and are depth-tested against) the frame already drawn there.
+    void DrawBaselineCubes(const Matrix4& viewProjection, const Matrix4* models, int count,
+                           bool clear = true);
 
     struct Impl;
 
