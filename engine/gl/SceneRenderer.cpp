@@ -1257,17 +1257,21 @@ void ClearAndSky(ViewFrame& f) {
     const Color bg = cam->backgroundColor;
     // The stencil goes with the depth (the ground's shadows mark it).
     glStencilMask(0xFF);
+    glClearStencil(0);
     switch (cam->clearFlags) {
         case CameraClearFlags::SolidColor:
             glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             break;
         case CameraClearFlags::Skybox:
+            // A sky drawn after the surfaces covers exactly the pixels none of them did: every
+            // pixel starts marked and the sky clears the mark of its own (DrawOpaque).
+            skyLater = !skyFirst;
+            glClearStencil(skyLater ? kSurfaceMark : 0);
             glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glClearStencil(0);
             if (skyFirst)
                 DrawSky(f, false);
-            else
-                skyLater = true;
             break;
         case CameraClearFlags::Depth:
             glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -1364,11 +1368,18 @@ void DrawOpaque(ViewFrame& f) {
     };
 
     useLit();
-    // Every opaque surface marks its pixels, so that small bodies' shadows fall only on
-    // something (not on the sky or the void beside the track).
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_ALWAYS, kSurfaceMark, 0xFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    // Small bodies' shadows fall only on a surface's pixels (not on the sky or the void beside
+    // the track): the stencil marks them. With the sky still to come every pixel starts marked
+    // and the sky unmarks the ones it draws, which are those no surface covers. Otherwise every
+    // opaque surface marks its pixels; a software rasteriser then tests the depth of a shader
+    // that may discard only after running it (the stencil write waits for the discard), so the
+    // crowd's hidden parts and the road under it would be shaded in full.
+    const bool skyUnmarks = skyLater;
+    if (!skyUnmarks) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, kSurfaceMark, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
     bool drewBodies = false;
     for (std::size_t i : order) {
         const Batch& b = im.batches[i];
@@ -1390,6 +1401,17 @@ void DrawOpaque(ViewFrame& f) {
         useLit();
     }
     glDisable(GL_STENCIL_TEST);
+    if (skyUnmarks) {
+        // The sky and the shadows below touch no pixel in common, so their order is free.
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        DrawSky(f, true);
+        glDisable(GL_STENCIL_TEST);
+        useLit();
+        lastState = -1;
+        skyLater = false;
+    }
     if (!im.blobs.empty()) {
         // Small bodies' shadows over what they stand on, each pixel darkened once.
         glUseProgram(im.blob[variant].Id());

@@ -26,9 +26,9 @@ struct ShadowScene {
     gl::RenderStats stats;
     GameObject* ground = nullptr;
 
-    ShadowScene() {
+    explicit ShadowScene(CameraClearFlags clear = CameraClearFlags::SolidColor) {
         world.NewScene("Shadows");
-        camera = MakeCamera({0, 7, -10}, {0, 0, 1}, CameraClearFlags::SolidColor);
+        camera = MakeCamera({0, 7, -10}, {0, 0, 1}, clear);
         camera->backgroundColor = Color::Black();
         auto& r = world.GetSystem<gl::SceneRenderer>();
         r.Settings().shadowStrength = 0.75f;
@@ -128,25 +128,45 @@ TEST_F(GlTest, OverlappingShadowsOfDistantBodiesDarkenTheGroundOnce) {
 }
 
 // A unit at the ground's edge: its shadow darkens the ground but not the background beyond it,
-// where there is nothing to fall on (a crowd's tail off the track, a unit falling off its side).
+// where there is nothing to fall on (a crowd's tail off the track, a unit falling off its side),
+// whether the background is a cleared colour or the sky drawn behind the surfaces.
 TEST_F(GlTest, ADistantBodysShadowFallsOnlyOnASurface) {
-    ShadowScene s;
-    s.camera->backgroundColor = Color(0.5f, 0.5f, 0.5f, 1);
-    auto white = Unlit({1, 1, 1, 1});
-    s.ground->SetActive(false);
-    // A narrow strip of ground under the unit's feet only, across the light's way.
-    auto green = Solid({0, 0.6f, 0, 1});
-    green->SetFloat("_Glossiness", 0.0f);
-    const Vector3 feet(-1, 0, 3);
-    Shape("Strip", PrimitiveMesh::Cube, feet - Vector3(0, 0.05f, 0), {0.5f, 0.1f, 0.5f}, green);
-    MakeUnit(feet, white);
-    s.Render(context);
-    ASSERT_EQ(s.stats.bodies, 1);
-    // Far along its shadow, past the strip: the background keeps its grey.
-    const Rgba beyond = s.At(s.OnGround(feet + Vector3(0, 1.4f, 0)));
-    EXPECT_NEAR(beyond.r, 128, 3);
-    EXPECT_NEAR(beyond.g, 128, 3);
-    EXPECT_NEAR(beyond.b, 128, 3);
-    if (const char* keep = std::getenv("SWL_KEEP_PNG"))
-        gl::WritePng(std::string(keep) + "blobedge.png", s.image);
+    for (const CameraClearFlags clear : {CameraClearFlags::SolidColor, CameraClearFlags::Skybox}) {
+        SCOPED_TRACE(clear == CameraClearFlags::Skybox ? "sky" : "solid colour");
+        ShadowScene s(clear);
+        s.camera->backgroundColor = Color(0.5f, 0.5f, 0.5f, 1);
+        auto white = Unlit({1, 1, 1, 1});
+        s.ground->SetActive(false);
+        // A narrow strip of ground under the unit's feet only, across the light's way.
+        auto green = Solid({0, 0.6f, 0, 1});
+        green->SetFloat("_Glossiness", 0.0f);
+        const Vector3 feet(-1, 0, 3);
+        Shape("Strip", PrimitiveMesh::Cube, feet - Vector3(0, 0.05f, 0), {0.5f, 0.1f, 0.5f}, green);
+        Transform* unit = MakeUnit(feet, white);
+        // Far along its shadow, past the strip, and on the strip just beyond its feet.
+        const Vector3 beyond = s.OnGround(feet + Vector3(0, 1.4f, 0));
+        const Vector3 onStrip = s.OnGround(feet + Vector3(0, 0.25f, 0));
+        unit->GetGameObject()->SetActive(false);
+        s.Render(context);
+        const Rgba bare = s.At(beyond), bareStrip = s.At(onStrip);
+        unit->GetGameObject()->SetActive(true);
+        s.Render(context);
+        ASSERT_EQ(s.stats.bodies, 1);
+        ASSERT_TRUE(Ground(bareStrip)) << bareStrip.r << " " << bareStrip.g << " " << bareStrip.b;
+        EXPECT_LT(s.At(onStrip).g, bareStrip.g - 40);
+        // The background keeps its colour, exactly.
+        const Rgba after = s.At(beyond);
+        EXPECT_EQ(after.r, bare.r);
+        EXPECT_EQ(after.g, bare.g);
+        EXPECT_EQ(after.b, bare.b);
+        if (clear == CameraClearFlags::SolidColor) {
+            EXPECT_NEAR(after.r, 128, 3);
+            EXPECT_NEAR(after.g, 128, 3);
+            EXPECT_NEAR(after.b, 128, 3);
+        }
+        if (const char* keep = std::getenv("SWL_KEEP_PNG"))
+            gl::WritePng(
+                std::string(keep) + (clear == CameraClearFlags::Skybox ? "blobsky.png" : "blobedge.png"),
+                s.image);
+    }
 }
