@@ -162,10 +162,12 @@ void main() {
 }
 )";
 
-// A gradient sky behind everything: one triangle over the screen at the far plane.
+// A gradient sky behind everything: one triangle over the screen at the far plane. Its corners'
+// w is 1, so its direction is interpolated without perspective (the same values, a step less a
+// pixel: the sky covers most of a frame).
 inline constexpr const char* kSkyVertex = R"(
 uniform mat4 uInvViewProj;
-out vec3 vDir;
+LINEAR out vec3 vDir;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
@@ -176,7 +178,7 @@ void main() {
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-in vec3 vDir;
+LINEAR in vec3 vDir;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
