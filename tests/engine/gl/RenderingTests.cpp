@@ -517,8 +517,13 @@ TEST_F(GlTest, TexturedAndPlainMeshesShareOneFrame) {
     auto writeTexture = [&](const char* name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         gl::Bitmap img;
         img.width = img.height = 2;
-        for (int i = 0; i < 4; ++i)
-            img.rgba.insert(img.rgba.end(), {r, g, b, 255});
+        // Filled in place: GCC 12 at -O3 takes an initializer list inserted here for an overflow.
+        img.rgba.assign(16, 255);
+        for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+            img.rgba[i] = r;
+            img.rgba[i + 1] = g;
+            img.rgba[i + 2] = b;
+        }
         ASSERT_TRUE(gl::WritePng((root / "textures" / (std::string(name) + ".png")).string(), img));
     };
     writeTexture("white", 255, 255, 255);
