@@ -170,9 +170,16 @@ struct SceneRenderer::Impl {
     ShaderProgram shadow, flat, sky, particle, ui;
     std::array<std::array<ShaderProgram, kBodyLitPrograms>, kMapVariants> bodyLit;
     std::array<ShaderProgram, kBodyShapes> bodyShadow;
+    /// The uniforms of the lighting code the lit and body programs share (the sun, the sky's
+    /// ambient and the shadow map's look-up), set alike for both.
+    struct LightingUniforms {
+        GLint lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround, shadowStrength,
+            shadowMap, shadowRect;
+        static LightingUniforms Of(const ShaderProgram& p);
+    };
     struct BodyUniforms {
-        GLint invViewProj, depthBias, lightViewProj, normalOffset, lightDir, lightColor, ambientSky,
-            ambientGround, shadowStrength, shadowMap, shadowRect;
+        GLint invViewProj, depthBias;
+        LightingUniforms light;
     };
     std::array<std::array<BodyUniforms, kBodyLitPrograms>, kMapVariants> bodyU{};
     std::array<BodyUniforms, kBodyShapes> bodyShadowU{};
@@ -233,8 +240,8 @@ struct SceneRenderer::Impl {
     std::unordered_set<const Transform*> bodyAncestors;
     std::unique_ptr<LanePool> pool;
     struct LitUniforms {
-        GLint viewProj, lightViewProj, normalOffset, lightDir, lightColor, ambientSky, ambientGround,
-            cameraPos, shadowStrength, shadowMap, shadowRect, texture, alphaCutoff;
+        GLint viewProj, cameraPos, texture, alphaCutoff;
+        LightingUniforms light;
     };
     std::array<std::array<LitUniforms, 2>, kMapVariants> litU{};
     /// The shadows of small bodies on the ground, drawn in the view.

@@ -226,6 +226,12 @@ bool SceneRenderer::Impl::BuildPrograms() {
     return true;
 }
 
+SceneRenderer::Impl::LightingUniforms SceneRenderer::Impl::LightingUniforms::Of(const ShaderProgram& p) {
+    return {p.Uniform("uLightViewProj"),  p.Uniform("uNormalOffset"), p.Uniform("uLightDir"),
+            p.Uniform("uLightColor"),     p.Uniform("uAmbientSky"),   p.Uniform("uAmbientGround"),
+            p.Uniform("uShadowStrength"), p.Uniform("uShadowMap"),    p.Uniform("uShadowRect")};
+}
+
 /// The programs that look up the shadow map, in one of their variants (see kMapVariants).
 bool SceneRenderer::Impl::BuildMapPrograms(int variant) {
     const auto vi = static_cast<std::size_t>(variant);
@@ -236,22 +242,14 @@ bool SceneRenderer::Impl::BuildMapPrograms(int variant) {
         ShaderProgram& l = lit[vi][textured];
         if (!l.Build("lit", shaders::kLitVertex, define + shaders::kLighting + shaders::kLitFragment))
             return false;
-        litU[vi][textured] = {
-            l.Uniform("uViewProj"),      l.Uniform("uLightViewProj"), l.Uniform("uNormalOffset"),
-            l.Uniform("uLightDir"),      l.Uniform("uLightColor"),    l.Uniform("uAmbientSky"),
-            l.Uniform("uAmbientGround"), l.Uniform("uCameraPos"),     l.Uniform("uShadowStrength"),
-            l.Uniform("uShadowMap"),     l.Uniform("uShadowRect"),    l.Uniform("uTexture"),
-            l.Uniform("uAlphaCutoff")};
+        litU[vi][textured] = {l.Uniform("uViewProj"), l.Uniform("uCameraPos"), l.Uniform("uTexture"),
+                              l.Uniform("uAlphaCutoff"), LightingUniforms::Of(l)};
     }
     if (!blobProgram.Build("blob shadow", shaders::kBlobVertex,
                            noMap + shaders::kLighting + shaders::kBlobFragment))
         return false;
     auto uniforms = [](const ShaderProgram& p) {
-        return BodyUniforms{
-            p.Uniform("uInvViewProj"),  p.Uniform("uDepthBias"),     p.Uniform("uLightViewProj"),
-            p.Uniform("uNormalOffset"), p.Uniform("uLightDir"),      p.Uniform("uLightColor"),
-            p.Uniform("uAmbientSky"),   p.Uniform("uAmbientGround"), p.Uniform("uShadowStrength"),
-            p.Uniform("uShadowMap"),    p.Uniform("uShadowRect")};
+        return BodyUniforms{p.Uniform("uInvViewProj"), p.Uniform("uDepthBias"), LightingUniforms::Of(p)};
     };
     for (int program = 0; program < kBodyLitPrograms; ++program) {
         const int shape = program % kBodyShapes;
@@ -1302,6 +1300,18 @@ void DrawOpaque(ViewFrame& f) {
     const bool mapDrawn = sv.on && scissor[2] > 0;
     im.mapVariant = mapDrawn ? 0 : 1;
     const auto variant = static_cast<std::size_t>(im.mapVariant);
+    // The sun, the sky's ambient and the shadow map, alike for every program that lights.
+    auto setLighting = [&](const Impl::LightingUniforms& u) {
+        glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
+        glUniform1f(u.normalOffset, sv.texel * 1.5f);
+        glUniform3fv(u.lightDir, 1, &ld[0]);
+        glUniform3fv(u.lightColor, 1, &lc[0]);
+        glUniform3fv(u.ambientSky, 1, &as[0]);
+        glUniform3fv(u.ambientGround, 1, &ag[0]);
+        glUniform1f(u.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
+        glUniform1i(u.shadowMap, 0);
+        glUniform4fv(u.shadowRect, 1, &shadowRect[0]);
+    };
     // Both lit programs (with and without a texture) get the view's uniforms; each mesh state
     // then binds the one it needs (ApplyState).
     auto useLit = [&] {
@@ -1310,16 +1320,8 @@ void DrawOpaque(ViewFrame& f) {
             const Impl::LitUniforms& litU = im.litU[variant][textured];
             glUseProgram(im.lit[variant][textured].Id());
             glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
-            glUniformMatrix4fv(litU.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-            glUniform1f(litU.normalOffset, sv.texel * 1.5f);
-            glUniform3fv(litU.lightDir, 1, &ld[0]);
-            glUniform3fv(litU.lightColor, 1, &lc[0]);
-            glUniform3fv(litU.ambientSky, 1, &as[0]);
-            glUniform3fv(litU.ambientGround, 1, &ag[0]);
             glUniform3fv(litU.cameraPos, 1, &v.position[0]);
-            glUniform1f(litU.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
-            glUniform1i(litU.shadowMap, 0);
-            glUniform4fv(litU.shadowRect, 1, &shadowRect[0]);
+            setLighting(litU.light);
             if (textured)
                 glUniform1i(litU.texture, 1);
         }
@@ -1343,15 +1345,7 @@ void DrawOpaque(ViewFrame& f) {
             const Impl::BodyUniforms& u = im.bodyU[variant][program];
             glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &invView[0][0]);
             glUniform1f(u.depthBias, 0.0f);
-            glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, &sv.viewProj[0][0]);
-            glUniform1f(u.normalOffset, sv.texel * 1.5f);
-            glUniform3fv(u.lightDir, 1, &ld[0]);
-            glUniform3fv(u.lightColor, 1, &lc[0]);
-            glUniform3fv(u.ambientSky, 1, &as[0]);
-            glUniform3fv(u.ambientGround, 1, &ag[0]);
-            glUniform1f(u.shadowStrength, sv.on ? settings.shadowStrength : 0.0f);
-            glUniform1i(u.shadowMap, 0);
-            glUniform4fv(u.shadowRect, 1, &shadowRect[0]);
+            setLighting(u.light);
             if (!drewBodies) {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
